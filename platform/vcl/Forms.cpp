@@ -341,7 +341,10 @@ void TCustomForm::ShowWindow()
         }
         if (!*alive) return;
         showing_ = false;
-        Screen->SetActiveForm(this);
+        // The window system may have activated the form while it was being put on the
+        // screen, and everything it started may have ended already (the form hidden, the
+        // application terminating): then it is not activated a second time.
+        if (visible_ && !Application->Terminated()) Screen->SetActiveForm(this);
     } catch (...) {
         if (*alive) showing_ = false;
         throw;

@@ -167,4 +167,33 @@ TEST_F(FormsTest, FormsGrabWithTheirNativeControls)
     d.form->Hide();
 }
 
+// A main form whose activation runs a dialog and then ends the application, as an
+// installer's background window does: the dialog runs once, and the main form is not
+// activated again on its way out, however the window system's activation arrives.
+TEST_F(FormsTest, MainFormEndingInItsActivationIsNotActivatedAgain)
+{
+    int activations = 0, shows = 0;
+    {
+        auto* main = new TForm(Application);
+        main->SetBorderStyle(bsNone);
+        main->SetBounds(0, 0, 300, 200);
+        Dialog d("Inside");
+        d.form->OnShow = [&](TObject*) { ++shows; };
+        main->OnActivate = [&](TObject*) {
+            ++activations;
+            d.form->ShowModal();
+            Application->Terminate();
+            main->Close();
+        };
+        ModalScript script({[&](TCustomForm*) { VclDriver::Click(d.ok); }});
+        Application->SetMainForm(main);
+        Application->Run();
+        Application->SetMainForm(nullptr);
+        delete main;
+    }
+    Application->ResetForNextRun();
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(shows, 1);
+}
+
 }  // namespace
