@@ -1,5 +1,6 @@
 #include "platform/classes/Published.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -79,18 +80,25 @@ const TPropTable& BuildTable(Tables& t, std::type_index type)
     if (t.props.count(pc.base)) {
         for (const TPropInfo* p : BuildTable(t, pc.base).Props()) (p->IsLate ? late : normal).push_back(p);
     }
+    // Entries before these marks came from the base.
+    size_t baseNormal = normal.size(), baseLate = late.size();
     pc.define(pc.own);
     for (const auto& up : pc.own) {
         const TPropInfo* p = up.get();
         auto& list = p->IsLate ? late : normal;
-        bool replaced = false;
-        for (auto& q : list)
-            if (SameText(q->Name, p->Name)) {
-                q = p;
-                replaced = true;
-                break;
-            }
-        if (!replaced) list.push_back(p);
+        size_t& base = p->IsLate ? baseLate : baseNormal;
+        auto same = std::find_if(list.begin(), list.end(), [p](const TPropInfo* q) { return SameText(q->Name, p->Name); });
+        if (same != list.end() && size_t(same - list.begin()) >= base) {
+            // Declared twice by this class: the later declaration wins, in place.
+            *same = p;
+            continue;
+        }
+        // A base's property declared again takes the place of the redeclaration.
+        if (same != list.end()) {
+            list.erase(same);
+            --base;
+        }
+        list.push_back(p);
     }
     normal.insert(normal.end(), late.begin(), late.end());
     table->Init(pc.name, std::move(normal));
