@@ -784,6 +784,12 @@ void TWinControl::EnabledChanged()
     TControl::EnabledChanged();
 }
 
+void TWinControl::FormShowing()
+{
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) w->FormShowing();
+}
+
 void TWinControl::VisibleChanged()
 {
     if (handle_ && Parent()) handle_->SetVisible(Visible());

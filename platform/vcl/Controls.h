@@ -396,6 +396,9 @@ public:
 
     // The kind of window this control needs.
     virtual TWidgetKind WidgetKind() const { return TWidgetKind::Container; }
+    // The form holding the control is about to be shown: controls that show what lies
+    // outside the program (a folder's contents) read it afresh. Passed on to children.
+    virtual void FormShowing();
     // A key the focused control did not take, offered by the form to every control
     // (Enter and Escape for the default and cancel buttons); true when taken.
     virtual bool DialogKey(uint16_t Key, TShiftState Shift);

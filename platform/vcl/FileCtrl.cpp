@@ -8,6 +8,7 @@
 #include "platform/vcl/PublishControl.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/DrawUtils.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/WidgetSet.h"
 #include "platform/win/Files.h"
 #include "platform/win/SysFiles.h"
@@ -311,7 +312,11 @@ void TDirectoryListBox::SetDirectory(const std::string& v)
     full = StripSlash(full);
     if (full.size() == 2 && full[1] == ':') full += "\\";
     if (!DirectoryExists(full)) RaiseInOutError(3);
-    if (full == directory_) return;
+    if (full == directory_) {
+        // The same folder: its contents may have changed since.
+        ReadDirectoryNames(true);
+        return;
+    }
     if (!directory_.empty()) {
         char d = Drive();
         auto it = std::find_if(lastDirs_.begin(), lastDirs_.end(), [d](const auto& p) { return p.first == d; });
@@ -371,8 +376,22 @@ void TDirectoryListBox::BoundsChanged()
     if (dirLabel_ && dirLabel_->AutoSize()) UpdateLabel();
 }
 
-void TDirectoryListBox::ReadDirectoryNames()
+void TDirectoryListBox::FormShowing()
 {
+    TWinControl::FormShowing();
+    if (!directory_.empty() && DirectoryExists(directory_)) ReadDirectoryNames(true);
+}
+
+void TDirectoryListBox::VisibleChanged()
+{
+    TWinControl::VisibleChanged();
+    TCustomForm* form = ParentForm();
+    if (Visible() && form && form->Visible()) FormShowing();
+}
+
+void TDirectoryListBox::ReadDirectoryNames(bool KeepSelection)
+{
+    const std::string selected = KeepSelection ? ItemPath(itemIndex_) : std::string();
     items_.clear();
     paths_.clear();
     // The path down to the directory, one row per level.
@@ -412,6 +431,10 @@ void TDirectoryListBox::ReadDirectoryNames()
     for (const std::string& s : subdirs) {
         items_.push_back({s, level, &FolderIcon(false)});
         paths_.push_back(directory_.size() > 3 ? directory_ + "\\" + s : directory_ + s);
+    }
+    if (!selected.empty()) {
+        for (size_t i = 0; i < paths_.size(); ++i)
+            if (SameText(paths_[i], selected)) itemIndex_ = int(i);
     }
     if (handle_) handle_->SetItems(items_, itemIndex_);
     UpdateLabel();

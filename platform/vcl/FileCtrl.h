@@ -85,15 +85,19 @@ public:
     void Notification(TComponent* AComponent, bool Removing) override;
     void Loaded() override;
     TWidgetKind WidgetKind() const override { return TWidgetKind::ListBox; }
+    void FormShowing() override;
 
 protected:
     void InitHandle() override;
     void PaintFallback(TCanvas& Canvas) override;
     void BoundsChanged() override;
+    void VisibleChanged() override;
 
 private:
     friend class TDriveComboBox;
-    void ReadDirectoryNames();
+    // Reads the rows of the current directory; the selected row stays selected when its
+    // folder is still listed, else the current directory's row is.
+    void ReadDirectoryNames(bool KeepSelection = false);
     void UpdateLabel();
     std::string directory_;
     TLabel* dirLabel_ = nullptr;

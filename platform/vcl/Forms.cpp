@@ -319,6 +319,8 @@ void TCustomForm::ShowWindow()
     auto alive = AliveToken();
     try {
         visible_ = true;
+        FormShowing();
+        if (!*alive) return;
         DoShow();
         if (!*alive) return;
         if (!visible_) {

@@ -141,6 +141,45 @@ TEST_F(DirectoryControls, DoubleClickOpensAFolderThroughTheWindowSystem)
     form.Hide();
 }
 
+// Folders made or removed by someone else appear when the list is shown again or set to
+// the folder it already shows; the selected row stays where its folder still is.
+TEST_F(DirectoryControls, TheListReadsItsFolderAfreshWhenShownOrSetAgain)
+{
+    ASSERT_TRUE(CreateDir("C:\\Work"));
+    ASSERT_TRUE(CreateDir("C:\\Work\\b"));
+    TForm form(Application);
+    form.SetBounds(100, 100, 300, 260);
+    auto* list = new TDirectoryListBox(&form);
+    list->SetParent(&form);
+    list->SetBounds(8, 8, 201, 185);
+    list->SetDirectory("C:\\Work");
+    list->SetItemIndex(2);
+    auto texts = [&] {
+        std::vector<std::string> t;
+        for (const auto& item : list->Items()) t.push_back(item.Text);
+        return t;
+    };
+    using V = std::vector<std::string>;
+
+    ASSERT_TRUE(CreateDir("C:\\Work\\a"));
+    list->SetDirectory("C:\\Work\\");
+    EXPECT_EQ(texts(), (V{"c:\\", "Work", "a", "b"}));
+    EXPECT_EQ(list->ItemIndex(), 3) << "b stays selected";
+
+    ASSERT_TRUE(CreateDir("C:\\Work\\c"));
+    form.Show();
+    EXPECT_EQ(texts(), (V{"c:\\", "Work", "a", "b", "c"}));
+    EXPECT_EQ(list->ItemIndex(), 3);
+    form.Hide();
+
+    ASSERT_TRUE(RemoveDir("C:\\Work\\b"));
+    form.Show();
+    EXPECT_EQ(texts(), (V{"c:\\", "Work", "a", "c"}));
+    EXPECT_EQ(list->ItemIndex(), 1) << "the current directory's row";
+    EXPECT_EQ(list->Directory(), "C:\\Work");
+    form.Hide();
+}
+
 class Lifetimes : public GuiTest {};
 
 TEST_F(Lifetimes, TimerFreedInsideItsOwnTickAndFormFreedFromItsButton)
