@@ -17,6 +17,7 @@
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/win/Com.h"
+#include "platform/win/DesktopFileTypes.h"
 #include "platform/win/ElfSection.h"
 #include "platform/win/FileChangeHook.h"
 #include "platform/win/Machine.h"
@@ -92,11 +93,14 @@ bool MakeDirs(const std::string& dir)
     return true;
 }
 
-// Writes a file whole (temporary beside it, then rename), only when its content differs.
-bool WriteIfChanged(const std::string& path, const std::string& content)
+// Writes a file whole (temporary beside it, then rename), only when its content differs;
+// `changed` tells whether it did.
+bool WriteIfChanged(const std::string& path, const std::string& content, bool& changed)
 {
     std::string old;
+    changed = false;
     if (ReadHostFile(path, content.size(), old) && old == content) return true;
+    changed = true;
     const std::string dir = path.substr(0, path.rfind('/'));
     if (!MakeDirs(dir)) return false;
     const std::string tmp = dir + "/." + path.substr(path.rfind('/') + 1) + "." + std::to_string(getpid()) + ".tmp";
@@ -291,6 +295,7 @@ bool FindIcon(const std::string& host, std::string& png, int& w, int& h)
 struct Layout {
     std::string Data, Config, Tag;
     std::string Apps() const { return Data + "/applications/pallimer/" + Tag; }
+    std::string MimePackages() const { return Data + "/mime/packages"; }
     std::string Dirs() const { return Data + "/desktop-directories"; }
     std::string Icons() const { return Data + "/icons/hicolor"; }
     std::string Menus() const { return Config + "/menus/applications-merged"; }
@@ -336,7 +341,27 @@ void WriteMenu(const MenuNode& node, int indent, std::string& xml)
     xml += pad + "</Menu>\n";
 }
 
-std::string EntryText(const Shortcut& s, const std::string& iconValue)
+// A program of the group and the file types it declares it opens.
+struct Opener {
+    std::string Host;  // the program
+    std::string Name;  // of its first shortcut
+    std::string Stem;  // of its handler entry and MIME package: <group token>--<file name>
+    std::vector<FileType> Types;
+};
+
+// The command that opens a document with the program declaring its type, if one does.
+std::vector<std::string> OpenerCommand(const std::vector<Opener>& openers, const std::string& targetHost)
+{
+    if (targetHost.empty()) return {};
+    const std::string name = targetHost.substr(targetHost.rfind('/') + 1);
+    const std::string head = ReadHead(targetHost, 64);
+    for (const Opener& o : openers)
+        for (const FileType& t : o.Types)
+            if (IsOfType(t, name, head)) return {"env", "PALLIMER_ROOT=" + Machine::Root(), o.Host, t.Option, targetHost};
+    return {};
+}
+
+std::string EntryText(const Shortcut& s, const std::string& iconValue, const std::vector<Opener>& openers)
 {
     const std::string targetHost = HostOf(s.Link.LocalBasePath);
     const TargetKind kind = KindOf(targetHost, s.Link.LocalBasePath);
@@ -351,6 +376,8 @@ std::string EntryText(const Shortcut& s, const std::string& iconValue)
         for (const std::string& a : SplitArguments(s.Link.Arguments)) argv.push_back(AnsiToUtf8(a));
         t += "Exec=" + ExecValue(argv) + "\n";
         t += "TryExec=" + StringValue(target) + "\n";
+    } else if (std::vector<std::string> open = OpenerCommand(openers, targetHost); !open.empty()) {
+        t += "Exec=" + ExecValue(open) + "\n";
     } else {
         t += "Exec=" + ExecValue({"xdg-open", target}) + "\n";
     }
@@ -391,6 +418,40 @@ bool Sync(const Layout& L, const std::string& group)
 
     // What the group's files should be: host path -> content.
     std::map<std::string, std::string> want;
+
+    // The group's programs that declare file types: a hidden entry that opens them, and the
+    // types for the desktop.
+    std::vector<Opener> openers;
+    for (const Shortcut& s : shortcuts) {
+        const std::string host = HostOf(s.Link.LocalBasePath);
+        if (host.empty() || KindOf(host, s.Link.LocalBasePath) != TargetKind::Program) continue;
+        if (std::any_of(openers.begin(), openers.end(), [&](const Opener& o) { return o.Host == host; })) continue;
+        std::string section;
+        if (!ReadElfSectionFromFile(host, ".filetypes", section)) continue;
+        Opener o{host, s.Name, token + "--" + EscapeName(Utf8ToAnsi(host.substr(host.rfind('/') + 1))),
+                 ParseFileTypes(section)};
+        if (o.Types.empty() ||
+            std::any_of(openers.begin(), openers.end(), [&](const Opener& x) { return x.Stem == o.Stem; }))
+            continue;
+        openers.push_back(std::move(o));
+    }
+    for (const Opener& o : openers) {
+        std::string e = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+        e += "Name=" + StringValue(AnsiToUtf8(o.Name)) + "\n";
+        e += "Comment=" + StringValue(o.Types.front().Comment) + "\n";
+        e += "NoDisplay=true\n";
+        std::string mimeTypes;
+        for (const FileType& t : o.Types) mimeTypes += t.Mime + ";";
+        e += "MimeType=" + mimeTypes + "\n";
+        // One file at a time: the program takes its option before each.
+        e += "Exec=" + ExecValue({"env", "PALLIMER_ROOT=" + Machine::Root(), o.Host, o.Types.front().Option}) + " %f\n";
+        e += "TryExec=" + StringValue(o.Host) + "\n";
+        e += "Terminal=false\n";
+        e += "X-Pallimer-Root=" + StringValue(Machine::Root()) + "\n";
+        want[L.Apps() + "/" + o.Stem + ".desktop"] = e;
+        want[L.MimePackages() + "/pallimer-" + L.Tag + "-" + o.Stem + ".xml"] = MimePackage(o.Types);
+    }
+
     MenuNode root;
     root.Token = prefix;
     for (const Shortcut& s : shortcuts) {
@@ -406,7 +467,7 @@ bool Sync(const Layout& L, const std::string& group)
                         stem + ".png";
             want[iconValue] = png;
         }
-        want[L.Apps() + "/" + stem + ".desktop"] = EntryText(s, iconValue);
+        want[L.Apps() + "/" + stem + ".desktop"] = EntryText(s, iconValue, openers);
         // The entry goes into the menu of its folder; every folder on the way gets one.
         MenuNode* node = &root;
         std::string folderId = prefix;
@@ -448,20 +509,33 @@ bool Sync(const Layout& L, const std::string& group)
             have.push_back(L.Dirs() + "/" + n);
     for (const std::string& n : ListDir(L.Menus()))
         if (n == prefix + ".menu") have.push_back(L.Menus() + "/" + n);
+    for (const std::string& n : ListDir(L.MimePackages()))
+        if (StartsWith(n, prefix + "-") && EndsWith(n, ".xml")) have.push_back(L.MimePackages() + "/" + n);
     for (const std::string& size : ListDir(L.Icons()))
         for (const std::string& n : ListDir(L.Icons() + "/" + size + "/apps"))
             if (StartsWith(n, prefix + "-") && EndsWith(n, ".png")) have.push_back(L.Icons() + "/" + size + "/apps/" + n);
 
-    bool ok = true;
+    bool ok = true, types = false;
+    // What the desktop caches from: the MIME packages and the entries that handle types.
+    auto cached = [&](const std::string& path) {
+        // Escaped names hold no '-' and join with one: only a handler's name has two.
+        return StartsWith(path, L.MimePackages() + "/") || path.substr(path.rfind('/')).find("--") != std::string::npos;
+    };
     // Entries first, the menu that names them last, so a menu never lists a missing one.
     std::vector<std::pair<std::string, std::string>> order(want.begin(), want.end());
     std::stable_partition(order.begin(), order.end(), [](const auto& f) { return !EndsWith(f.first, ".menu"); });
-    for (const auto& [path, content] : order) ok = WriteIfChanged(path, content) && ok;
+    for (const auto& [path, content] : order) {
+        bool changed = false;
+        ok = WriteIfChanged(path, content, changed) && ok;
+        if (changed && cached(path)) types = true;
+    }
     for (const std::string& path : have) {
         if (want.count(path)) continue;
         ok = RemoveFile(path) && ok;
+        if (cached(path)) types = true;
         RemoveEmptyDirs(path.substr(0, path.rfind('/')), path.compare(0, L.Config.size(), L.Config) == 0 ? L.Config : L.Data);
     }
+    if (types) UpdateDesktopCaches(L.Data);
     return ok;
 }
 

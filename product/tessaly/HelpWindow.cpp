@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
@@ -53,6 +54,23 @@ bool HelpWindow::ShowTopic(const std::string& id)
         return true;
     }
     return false;
+}
+
+HelpWindow* OpenHelpFile(const std::string& path, QWidget* parent)
+{
+    HelpDocument doc;
+    std::string error;
+    if (!LoadHelpFile(path, doc, error)) {
+        QMessageBox::warning(parent, QObject::tr("Tessaly Help"),
+                             QObject::tr("The help file\n%1\ncannot be shown: %2\n\nInstall Tessaly v1.1 again to repair it.")
+                                 .arg(QString::fromStdString(path), QString::fromStdString(error)));
+        return nullptr;
+    }
+    auto* w = new HelpWindow(std::move(doc), parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setObjectName("HelpWindow");
+    w->show();
+    return w;
 }
 
 }  // namespace tessaly

@@ -25,4 +25,8 @@ private:
     QTextBrowser* text_;
 };
 
+// Opens the help file (host path) in a help window of its own, shown at once and freed
+// when closed; a file that cannot be read is explained in a warning box instead (null).
+HelpWindow* OpenHelpFile(const std::string& path, QWidget* parent);
+
 }  // namespace tessaly

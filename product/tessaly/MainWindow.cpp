@@ -231,21 +231,7 @@ void MainWindow::ExportPictureAs()
         statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
 }
 
-void MainWindow::ShowHelp()
-{
-    HelpDocument doc;
-    std::string error;
-    if (!LoadHelpFile(helpFile_, doc, error)) {
-        QMessageBox::warning(this, tr("Tessaly Help"),
-                             tr("The help file\n%1\ncannot be shown: %2\n\nInstall Tessaly v1.1 again to repair it.")
-                                 .arg(QString::fromStdString(helpFile_), QString::fromStdString(error)));
-        return;
-    }
-    auto* w = new HelpWindow(std::move(doc), this);
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setObjectName("HelpWindow");
-    w->show();
-}
+void MainWindow::ShowHelp() { OpenHelpFile(helpFile_, this); }
 
 void MainWindow::ShowAbout()
 {

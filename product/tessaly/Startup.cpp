@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "product/tessaly/Engine.h"
+#include "product/tessaly/HelpWindow.h"
 #include "product/tessaly/MainWindow.h"
 
 namespace tessaly {
@@ -22,6 +23,12 @@ int RunTessaly(const std::string& dir)
     if (!engine) return 1;
     MainWindow w(*engine, dir + "/tessaly.hlp");
     w.show();
+    return QApplication::exec();
+}
+
+int RunHelpViewer(const std::string& file)
+{
+    if (!OpenHelpFile(file, nullptr)) return 1;
     return QApplication::exec();
 }
 

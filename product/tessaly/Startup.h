@@ -18,4 +18,8 @@ std::unique_ptr<Engine> LoadEngineOrExplain(const std::string& dir, QWidget* par
 // The whole program with its window; returns the exit code (1 without an engine).
 int RunTessaly(const std::string& dir);
 
+// The help viewer alone, for a help file opened from the desktop: returns 0 once its
+// window is closed, 1 when the file cannot be shown (after saying why).
+int RunHelpViewer(const std::string& file);
+
 }  // namespace tessaly

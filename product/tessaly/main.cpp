@@ -6,6 +6,9 @@
 //                                    standard error) and ends: 0 usable, 1 not
 //   tessaly.exe --export <file.png> [--tiling N] [--size WxH] [--alternating]
 //                                    saves a picture without opening a window
+//   tessaly.exe --help-file <file.hlp>
+//                                    shows a help file in the help viewer alone (the
+//                                    desktop opens Tessaly's help files this way)
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,6 +37,14 @@ bool HasOption(int argc, char** argv, const char* name)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return true;
     return false;
+}
+
+// The argument after an option, or null.
+const char* OptionValue(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return nullptr;
 }
 
 std::string OwnFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
@@ -97,9 +108,16 @@ int main(int argc, char** argv)
         QGuiApplication app(argc, argv);
         return Export(app);
     }
+    const bool helpOnly = HasOption(argc, argv, "--help-file");
+    const char* helpFile = OptionValue(argc, argv, "--help-file");
+    if (helpOnly && !helpFile) {
+        std::fprintf(stderr, "tessaly: --help-file <file.hlp>\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     QImage icon;
     icon.loadFromData(tessaly_icon_png, static_cast<int>(tessaly_icon_png_end - tessaly_icon_png), "PNG");
     if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (helpOnly) return tessaly::RunHelpViewer(helpFile);
     return tessaly::RunTessaly(OwnFolder());
 }

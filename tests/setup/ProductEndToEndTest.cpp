@@ -64,6 +64,19 @@ TEST_F(ProductEndToEnd, UninstallerLeavesTheMachineAndTheMenuAsBefore)
     for (auto& [path, bytes] : testsupport::Snapshot(xdg_))
         if (path.find(".desktop") != std::string::npos) entries = true;
     EXPECT_TRUE(entries);
+    // Tessaly's help opens from the menu with Tessaly's help viewer; the desktop knows the
+    // help files' type and who opens them; every entry is valid.
+    const std::string apps = xdg_ + "/data/applications/pallimer/" + DesktopMenu::RootTag();
+    const std::string help = testsupport::ReadHostFile(apps + "/tessaly_20v1.1-tessaly_20help.desktop");
+    EXPECT_NE(help.find("tessaly.exe\" --help-file \"" + HostOf(kDefaultDest + "\\tessaly.hlp") + "\""),
+              std::string::npos)
+        << help;
+    EXPECT_NE(testsupport::ReadHostFile(xdg_ + "/data/applications/mimeinfo.cache").find("application/x-tessaly-help="),
+              std::string::npos);
+    testsupport::ProgramRun valid = testsupport::RunProgram(
+        {"/bin/sh", "-c", "find \"$0\" -name '*.desktop' -o -name '*.directory' | xargs desktop-file-validate", xdg_});
+    EXPECT_EQ(valid.ExitCode, 0) << valid.Out << valid.Err;
+    EXPECT_EQ(valid.Out + valid.Err, "");
 
     // Uninstall Tessaly, as its shortcut starts it, answering the question with Yes.
     std::string uninstaller = HostOf(kDefaultDest + "\\uninstall.exe");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win/Com.h"
+#include "platform/win/DesktopFileTypes.h"
 #include "platform/win/DesktopMenu.h"
 #include "platform/win/Files.h"
 #include "platform/win/Machine.h"
@@ -128,12 +129,14 @@ protected:
         if (executable) chmod(host.c_str(), 0755);
     }
 
-    // An installed program: a host executable carrying a 32 x 32 icon.
-    void InstallProduct()
+    // An installed program: a host executable carrying a 32 x 32 icon (and, when given,
+    // the file types it opens).
+    void InstallProduct(const std::string& fileTypes = "")
     {
         ASSERT_TRUE(ForceDirectories("C:\\Program Files\\Tessaly"));
-        WriteFile("C:\\Program Files\\Tessaly\\tessaly.exe",
-                  testsupport::ElfWithSections(true, {{".icon", PngHeader(32, 32)}}), true);
+        std::vector<std::pair<std::string, std::string>> sections{{".icon", PngHeader(32, 32)}};
+        if (!fileTypes.empty()) sections.push_back({".filetypes", fileTypes});
+        WriteFile("C:\\Program Files\\Tessaly\\tessaly.exe", testsupport::ElfWithSections(true, sections), true);
         WriteFile("C:\\Program Files\\Tessaly\\readme.txt", "Tessaly\r\n");
         WriteFile("C:\\Program Files\\Tessaly\\tessaly.hlp", "TESSALY HELP 1\r\n");
         ASSERT_TRUE(CreateDir(programs_ + "\\Tessaly v1.1"));
@@ -236,6 +239,67 @@ TEST_F(DesktopMenuTest, DeletingTheShortcutsLeavesTheXdgFoldersAsTheyWere)
     // The others, one by another spelling (names on the machine ignore case).
     ASSERT_TRUE(DeleteFileA(programs_ + "\\TESSALY V1.1\\tessaly help.LNK"));
     ASSERT_TRUE(DeleteFileA(programs_ + "\\Tessaly v1.1\\Tessaly v1.1.lnk"));
+    EXPECT_EQ(Tree(xdg_), before);
+}
+
+// What desktop-file-validate says of every entry and folder file below a folder (nothing
+// when they are all valid).
+std::string Validate(const std::string& dir)
+{
+    std::string said;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string p = it->path().string(), ext = it->path().extension().string();
+        if (ext != ".desktop" && ext != ".directory") continue;
+        FILE* f = popen(("desktop-file-validate '" + p + "' 2>&1; echo \"status $?\"").c_str(), "r");
+        if (!f) return "cannot run desktop-file-validate";
+        std::string out;
+        char buf[512];
+        while (fgets(buf, sizeof buf, f)) out += buf;
+        pclose(f);
+        if (out != "status 0\n") said += p + ":\n" + out;
+    }
+    return said;
+}
+
+// A program that declares a file type opens the group's documents of that type; the
+// desktop learns the type and its handler, and forgets both when the group goes.
+TEST_F(DesktopMenuTest, ADocumentOfADeclaredTypeOpensWithItsProgram)
+{
+    const auto before = Tree(xdg_);
+    InstallProduct("application/x-tessaly-help\t*.hlp\tTESSALY HELP\t--help-file\tTessaly help\n");
+    const std::string d = "C:\\Program Files\\Tessaly";
+    WriteFile(d + "\\other.hlp", "?_\x03\0 another help format");
+    const char* names[][2] = {{"Tessaly v1.1", "tessaly.exe"}, {"Tessaly Help", "tessaly.hlp"},
+                              {"Other Help", "other.hlp"},     {"Readme", "readme.txt"}};
+    for (auto [name, file] : names)
+        ASSERT_EQ(SaveLink(programs_ + "\\Tessaly v1.1\\" + name + ".lnk", {d + "\\" + file, d, "", "", ""}), S_OK);
+
+    const std::string exe = Host(d + "\\tessaly.exe"), env = "env PALLIMER_ROOT=" + RootPath() + " ";
+    EXPECT_EQ(ReadEntry(Entry("Tessaly v1.1", "Tessaly Help")).at("Exec"),
+              env + "\"" + exe + "\" --help-file \"" + Host(d + "\\tessaly.hlp") + "\"");
+    // The same extension without the type's first bytes, and another type: the desktop's.
+    EXPECT_EQ(ReadEntry(Entry("Tessaly v1.1", "Other Help")).at("Exec"), "xdg-open \"" + Host(d + "\\other.hlp") + "\"");
+    EXPECT_EQ(ReadEntry(Entry("Tessaly v1.1", "Readme")).at("Exec"), "xdg-open \"" + Host(d + "\\readme.txt") + "\"");
+
+    // The handler: hidden from the menu, one file at a time.
+    const auto h = ReadEntry(apps_ + "/tessaly_20v1.1--tessaly.exe.desktop");
+    EXPECT_EQ(h.at("MimeType"), "application/x-tessaly-help;");
+    EXPECT_EQ(h.at("NoDisplay"), "true");
+    EXPECT_EQ(h.at("Exec"), env + "\"" + exe + "\" --help-file %f");
+    const std::string package = testsupport::ReadHostFile(xdg_ + "/data/mime/packages/pallimer-" +
+                                                          DesktopMenu::RootTag() + "-tessaly_20v1.1--tessaly.exe.xml");
+    EXPECT_NE(package.find("<mime-type type=\"application/x-tessaly-help\">"), std::string::npos) << package;
+    EXPECT_NE(package.find("<match type=\"string\" offset=\"0\" value=\"TESSALY HELP\"/>"), std::string::npos);
+    // The desktop's caches know them.
+    EXPECT_TRUE(fs::exists(xdg_ + "/data/mime/application/x-tessaly-help.xml"));
+    EXPECT_NE(testsupport::ReadHostFile(xdg_ + "/data/applications/mimeinfo.cache")
+                  .find("application/x-tessaly-help=pallimer-" + DesktopMenu::RootTag() +
+                        "-tessaly_20v1.1--tessaly.exe.desktop;"),
+              std::string::npos);
+    EXPECT_EQ(Validate(xdg_), "");
+
+    for (auto [name, file] : names) ASSERT_TRUE(DeleteFileA(programs_ + "\\Tessaly v1.1\\" + name + ".lnk"));
     EXPECT_EQ(Tree(xdg_), before);
 }
 
@@ -357,6 +421,44 @@ TEST(DesktopMenuText, ArgumentsSplitAsTheRuntimeSplitsThem)
         {"C:\\Program Files\\x", {"C:\\Program", "Files\\x"}},
     };
     for (const Case& c : cases) EXPECT_EQ(DesktopMenu::SplitArguments(c.line), c.args) << c.line;
+}
+
+TEST(DesktopMenuText, FileTypeDeclarationsFollowTheirRulesOrAreSkipped)
+{
+    const std::string good = "application/x-tessaly-help\t*.hlp\tTESSALY HELP\t--help-file\tTessaly help";
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"one line", good, 1},
+        {"CR LF and a blank line", good + "\r\n\r\n" + good + "\r\n", 2},
+        {"no magic", "text/x-notes\t*.NOTES\t\t--open\tNotes", 1},
+        {"four fields", "text/x-a\t*.a\tA\t--open", 0},
+        {"six fields", good + "\textra", 0},
+        {"upper-case type", "Text/x-a\t*.a\tA\t--open\tA", 0},
+        {"type without subtype", "text/\t*.a\tA\t--open\tA", 0},
+        {"glob with a path", "text/x-a\t*/a\tA\t--open\tA", 0},
+        {"glob of everything", "text/x-a\t*\tA\t--open\tA", 0},
+        {"magic with markup", "text/x-a\t*.a\t<a>\t--open\tA", 0},
+        {"option that is a file", "text/x-a\t*.a\tA\t/tmp/x\tA", 0},
+        {"option with a space", "text/x-a\t*.a\tA\t--open now\tA", 0},
+        {"empty comment", "text/x-a\t*.a\tA\t--open\t", 0},
+        {"control character", "text/x-a\t*.a\tA\t--open\tA\x01", 0},
+        {"no end of line, binary", std::string("\0\t\xFF\t\t\t", 6), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DesktopMenu::ParseFileTypes(c.text).size(), c.count) << c.name;
+
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += good + "\n";
+    EXPECT_EQ(DesktopMenu::ParseFileTypes(many).size(), DesktopMenu::kMaxFileTypes);
+
+    const DesktopMenu::FileType t = DesktopMenu::ParseFileTypes(good).at(0);
+    EXPECT_TRUE(DesktopMenu::IsOfType(t, "TESSALY.HLP", "TESSALY HELP 1\r\n"));
+    EXPECT_FALSE(DesktopMenu::IsOfType(t, "tessaly.hlp", "TESSALY"));
+    EXPECT_FALSE(DesktopMenu::IsOfType(t, "tessaly.hlp.txt", "TESSALY HELP 1"));
+    EXPECT_FALSE(DesktopMenu::IsOfType(t, ".hlp", "TESSALY HELP 1"));
 }
 
 TEST(DesktopMenuText, NamesEscapeToLettersDigitsAndDots)

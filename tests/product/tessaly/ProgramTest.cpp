@@ -68,6 +68,7 @@ TEST_F(ProgramTest, ExportsAPictureWithoutAWindow)
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
     EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\x01\x40\0\0\0\xC8", 8)) << "320 x 200";
     EXPECT_EQ(testsupport::RunProgram({exe_, "--export", png, "--tiling", "99"}, {"QT_QPA_PLATFORM=offscreen"}).ExitCode, 2);
+    EXPECT_EQ(testsupport::RunProgram({exe_, "--help-file"}, {"QT_QPA_PLATFORM=offscreen"}).ExitCode, 2);
 }
 
 }  // namespace

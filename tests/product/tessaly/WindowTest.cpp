@@ -186,6 +186,14 @@ TEST_F(WindowTest, HelpShowsTheHelpFileAndFollowsItsLinks)
     broken.ShowHelp();
     EXPECT_TRUE(text.contains("/no/such/tessaly.hlp")) << text.toStdString();
     EXPECT_EQ(broken.findChild<HelpWindow*>(), nullptr);
+
+    // Opened from the desktop: the viewer is a window of its own.
+    HelpWindow* alone = OpenHelpFile(TESSALY_SOURCE_DIR "/tessaly.hlp", nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(alone->isWindow());
+    EXPECT_TRUE(alone->isVisible());
+    EXPECT_EQ(alone->windowTitle(), "Tessaly v1.1 Help");
+    alone->close();
 }
 
 TEST_F(WindowTest, AboutNamesTheVersion)
