@@ -6,19 +6,28 @@
 #   scripts/demo-install.sh BUILD_DIR
 #
 # Everything lands in BUILD_DIR/demo: the machine root the installer works on, the
-# desktop-menu folders it writes to (not the real user's), and the pictures.
+# desktop-menu folders it writes to (not the real user's), the runtime and cache folders
+# of the programs, and the pictures. The demo runs inside a session bus of its own, which
+# ends with it, so no bus daemon is left running (Qt would otherwise start one itself).
 set -euo pipefail
+if [ -z "${PALLIMER_DEMO_BUS:-}" ]; then
+  export PALLIMER_DEMO_BUS=1
+  exec dbus-run-session -- "$0" "$@"
+fi
 build=$(cd "$1" && pwd)
 setup="$build/setup/tessaly-setup"
 demo="$build/demo"
 shots="$demo/screens"
 rm -rf "$demo"
-mkdir -p "$shots" "$demo/root" "$demo/xdg-data" "$demo/xdg-config"
+mkdir -p "$shots" "$demo/root" "$demo/xdg-data" "$demo/xdg-config" "$demo/xdg-cache"
+mkdir -p -m 700 "$demo/runtime"
 export PALLIMER_ROOT="$demo/root"
-export XDG_DATA_HOME="$demo/xdg-data" XDG_CONFIG_HOME="$demo/xdg-config"
+export XDG_DATA_HOME="$demo/xdg-data" XDG_CONFIG_HOME="$demo/xdg-config" XDG_CACHE_HOME="$demo/xdg-cache"
+export XDG_RUNTIME_DIR="$demo/runtime"
 
-# The X server picks a free display and tells its number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$demo/display" >"$demo/xvfb.log" 2>&1 &
+# The X server picks a free display and tells its number. It does not reset when its last
+# client leaves (xdpyinfo below): a server resetting refuses connections for a moment.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$demo/display" >"$demo/xvfb.log" 2>&1 &
 xvfb=$!
 installer=""
 cleanup() {

@@ -270,4 +270,21 @@ TEST(ApplicationEnds, TerminateInsideNestedModalLoopsEndsTheRun)
     EXPECT_EXIT(TerminateInsideNestedLoops(), ::testing::ExitedWithCode(0), "");
 }
 
+
+// Without a display to connect to, a program says so and ends with status 1, not with an
+// abort and a core dump.
+TEST(ApplicationEnds, NoDisplayIsReportedAndEndsWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("DISPLAY", "nowhere:97", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            Application->Initialize();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "cannot open a display \\(DISPLAY nowhere:97, WAYLAND_DISPLAY unset\\)");
+}
+
 }  // namespace

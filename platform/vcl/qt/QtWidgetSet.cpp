@@ -10,6 +10,8 @@
 #include <QStyleFactory>
 #include <QTimerEvent>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -49,6 +51,31 @@ private:
     std::map<int, std::function<void()>> ticks_;
 };
 
+// While Qt starts: a platform that cannot start (no display to connect to) is a fatal
+// message, after which Qt would abort with a core dump. The program says so plainly and
+// ends with status 1 instead; other messages pass on to the handler that was installed.
+QtMessageHandler gPreviousHandler = nullptr;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (gPreviousHandler) gPreviousHandler(type, context, message);
+        else std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v && *v ? v : "unset");
+    };
+    std::fprintf(stderr,
+                 "%s: cannot open a display (DISPLAY %s, WAYLAND_DISPLAY %s): it needs a desktop session, X11 or "
+                 "Wayland.\n%s\n",
+                 program_invocation_short_name, env("DISPLAY").c_str(), env("WAYLAND_DISPLAY").c_str(),
+                 qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 QPalette ClassicPalette()
 {
     QPalette p;
@@ -86,7 +113,9 @@ public:
         qunsetenv("QT_SCREEN_SCALE_FACTORS");
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         if (!QCoreApplication::instance()) {
+            gPreviousHandler = qInstallMessageHandler(StartupMessage);
             app_ = std::make_unique<QApplication>(argc_, argv_);
+            qInstallMessageHandler(gPreviousHandler);
         }
         QGuiApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* style = QStyleFactory::create("Windows")) QApplication::setStyle(style);
