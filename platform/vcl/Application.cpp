@@ -66,7 +66,9 @@ void TApplication::Initialize()
     if (initialized_) return;
     initialized_ = true;
     if (!WidgetSet()) {
-        widgetSet_ = CreateQtWidgetSet();
+        TWidgetSetFactory factory = WidgetSetFactory();
+        if (!factory) throw EInvalidOperation("No window system: the program installs one before Initialize");
+        widgetSet_ = factory();
         SetWidgetSet(widgetSet_);
         // A program normally calls Shutdown before main returns. If it does not, the forms
         // still go at exit; the window system itself is left to the process's end, since

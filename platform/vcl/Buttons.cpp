@@ -228,7 +228,7 @@ void TBitBtn::GlyphChanged()
         TBitmap normal, disabled;
         GlyphImage(*glyph_, numGlyphs_, 0, normal);
         GlyphImage(*glyph_, numGlyphs_, 1, disabled);
-        handle_->SetGlyph(&normal, numGlyphs_ > 1 ? &disabled : nullptr);
+        if (auto* b = PartOf<TButtonPart>(handle_)) b->SetGlyph(&normal, numGlyphs_ > 1 ? &disabled : nullptr);
     }
     Invalidate();
 }

@@ -190,7 +190,7 @@ void TDriveComboBox::InitHandle()
         items.push_back({ItemText(drives_[i]), 0, &DriveIcon()});
         if (drives_[i] == drive_) index = int(i);
     }
-    handle_->SetItems(items, index);
+    if (auto* l = PartOf<TListPart>(handle_)) l->SetItems(items, index);
 }
 
 void TDriveComboBox::SetTextCase(TTextCase v)
@@ -207,7 +207,7 @@ void TDriveComboBox::SetDrive(char v)
     if (it == drives_.end()) return;
     if (v != drive_) {
         drive_ = v;
-        if (handle_) handle_->SetItemIndex(int(it - drives_.begin()));
+        if (auto* l = PartOf<TListPart>(handle_)) l->SetItemIndex(int(it - drives_.begin()));
         Invalidate();
         if (dirList_ && dirList_->Drive() != v) dirList_->SetDrive(v);
         CallEvent(OnChange, this);
@@ -219,7 +219,7 @@ void TDriveComboBox::ShowDrive(char Letter)
     if (Letter == drive_) return;
     drive_ = Letter;
     auto it = std::find(drives_.begin(), drives_.end(), Letter);
-    if (handle_) handle_->SetItemIndex(it == drives_.end() ? -1 : int(it - drives_.begin()));
+    if (auto* l = PartOf<TListPart>(handle_)) l->SetItemIndex(it == drives_.end() ? -1 : int(it - drives_.begin()));
     Invalidate();
 }
 
@@ -351,9 +351,9 @@ void TDirectoryListBox::SetDirLabel(TLabel* v)
 void TDirectoryListBox::SetItemHeight(int32_t v)
 {
     itemHeight_ = std::max(1, v);
-    if (handle_) {
-        handle_->SetItemHeight(itemHeight_);
-        handle_->SetItems(items_, itemIndex_);
+    if (auto* l = PartOf<TListPart>(handle_)) {
+        l->SetItemHeight(itemHeight_);
+        l->SetItems(items_, itemIndex_);
     }
 }
 
@@ -436,7 +436,7 @@ void TDirectoryListBox::ReadDirectoryNames(bool KeepSelection)
         for (size_t i = 0; i < paths_.size(); ++i)
             if (SameText(paths_[i], selected)) itemIndex_ = int(i);
     }
-    if (handle_) handle_->SetItems(items_, itemIndex_);
+    if (auto* l = PartOf<TListPart>(handle_)) l->SetItems(items_, itemIndex_);
     UpdateLabel();
     Invalidate();
 }
@@ -460,7 +460,7 @@ void TDirectoryListBox::SetItemIndex(int v)
 {
     if (v < -1 || v >= int(items_.size())) return;
     itemIndex_ = v;
-    if (handle_) handle_->SetItemIndex(v);
+    if (auto* l = PartOf<TListPart>(handle_)) l->SetItemIndex(v);
     Invalidate();
 }
 
@@ -473,8 +473,10 @@ void TDirectoryListBox::OpenItem(int Index)
 void TDirectoryListBox::InitHandle()
 {
     TWinControl::InitHandle();
-    handle_->SetItemHeight(itemHeight_);
-    handle_->SetItems(items_, itemIndex_);
+    if (auto* l = PartOf<TListPart>(handle_)) {
+        l->SetItemHeight(itemHeight_);
+        l->SetItems(items_, itemIndex_);
+    }
 }
 
 void TDirectoryListBox::WndProc(TMessage& Message)
@@ -485,7 +487,7 @@ void TDirectoryListBox::WndProc(TMessage& Message)
     case WM_KEYDOWN:
         TWinControl::WndProc(Message);
         if (!Message.Result && Message.Key == VK_RETURN) {
-            if (handle_) itemIndex_ = handle_->ItemIndex();
+            if (auto* l = PartOf<TListPart>(handle_)) itemIndex_ = l->ItemIndex();
             OpenItem(itemIndex_);
             Message.Result = 1;
         }

@@ -220,8 +220,10 @@ void TCustomForm::InitHandle()
     frame.CloseBox = sysMenu;
     frame.MinimizeBox = sysMenu && (borderIcons_ & BorderIcon(biMinimize)) && borderStyle_ != bsDialog;
     frame.MaximizeBox = sysMenu && (borderIcons_ & BorderIcon(biMaximize)) && frame.Sizeable;
-    handle_->SetFrame(frame);
-    handle_->SetIcon(icon_->Empty() ? nullptr : icon_.get());
+    if (auto* f = PartOf<TFormPart>(handle_)) {
+        f->SetFrame(frame);
+        f->SetIcon(icon_->Empty() ? nullptr : icon_.get());
+    }
     TCustomControl::InitHandle();
 }
 
@@ -273,7 +275,7 @@ void TCustomForm::FocusFirst()
 
 void TCustomForm::DoActivate()
 {
-    if (handle_) handle_->Activate();
+    if (auto* f = PartOf<TFormPart>(handle_)) f->Activate();
     FocusFirst();
     CallEvent(OnActivate, this);
 }
@@ -331,7 +333,7 @@ void TCustomForm::ShowWindow()
         placed_ = true;
         Screen->RaiseForm(this);
         if (WidgetSet()) {
-            TWidgetHandle* h = Handle();
+            auto* h = PartOf<TFormPart>(Handle());
             // A form shown over another one stays above it.
             TCustomForm* below = nullptr;
             for (TCustomForm* f : Screen->WindowOrder())
@@ -483,7 +485,7 @@ TModalResult TCustomForm::ShowModal()
     if (*alive) {
         Hide();
         modal_ = false;
-        if (handle_) handle_->SetModal(false);
+        if (auto* f = PartOf<TFormPart>(handle_)) f->SetModal(false);
     }
     // The form beneath becomes active again, unless it has gone or the application ends.
     if (previous && previous != this) {

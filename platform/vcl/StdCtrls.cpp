@@ -266,13 +266,13 @@ void TButton::SetDefault(bool v)
 {
     if (v == default_) return;
     default_ = v;
-    if (handle_) handle_->SetDefault(v);
+    if (auto* b = PartOf<TButtonPart>(handle_)) b->SetDefault(v);
 }
 
 void TButton::InitHandle()
 {
     TWinControl::InitHandle();
-    handle_->SetDefault(default_);
+    if (auto* b = PartOf<TButtonPart>(handle_)) b->SetDefault(default_);
 }
 
 void TButton::Click()
@@ -319,14 +319,14 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner)
 void TCheckBox::InitHandle()
 {
     TWinControl::InitHandle();
-    handle_->SetChecked(int(state_));
+    if (auto* c = PartOf<TCheckPart>(handle_)) c->SetChecked(int(state_));
 }
 
 void TCheckBox::SetState(TCheckBoxState v)
 {
     if (v == state_) return;
     state_ = v;
-    if (handle_) handle_->SetChecked(int(v));
+    if (auto* c = PartOf<TCheckPart>(handle_)) c->SetChecked(int(v));
     if (!Loading()) Click();
 }
 
@@ -381,20 +381,22 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner)
 void TCustomEdit::SetReadOnly(bool v)
 {
     readOnly_ = v;
-    if (handle_) handle_->SetReadOnly(v);
+    if (auto* e = PartOf<TEditPart>(handle_)) e->SetReadOnly(v);
 }
 
 void TCustomEdit::SetMaxLength(int32_t v)
 {
     maxLength_ = v;
-    if (handle_) handle_->SetMaxLength(v);
+    if (auto* e = PartOf<TEditPart>(handle_)) e->SetMaxLength(v);
 }
 
 void TCustomEdit::InitHandle()
 {
     TWinControl::InitHandle();
-    handle_->SetReadOnly(readOnly_);
-    handle_->SetMaxLength(maxLength_);
+    if (auto* e = PartOf<TEditPart>(handle_)) {
+        e->SetReadOnly(readOnly_);
+        e->SetMaxLength(maxLength_);
+    }
 }
 
 void TCustomEdit::TextChanged()
@@ -491,28 +493,30 @@ void TMemo::InitHandle()
 {
     text_ = WindowText(lines_->Text());
     TCustomEdit::InitHandle();
-    handle_->SetScrollBars(scrollBars_ == ssHorizontal || scrollBars_ == ssBoth,
-                           scrollBars_ == ssVertical || scrollBars_ == ssBoth);
-    handle_->SetWordWrap(wordWrap_);
-    handle_->SetWantReturns(wantReturns_);
+    if (auto* m = PartOf<TMemoPart>(handle_)) {
+        m->SetScrollBars(scrollBars_ == ssHorizontal || scrollBars_ == ssBoth,
+                         scrollBars_ == ssVertical || scrollBars_ == ssBoth);
+        m->SetWordWrap(wordWrap_);
+        m->SetWantReturns(wantReturns_);
+    }
 }
 
 void TMemo::SetScrollBars(TScrollStyle v)
 {
     scrollBars_ = v;
-    if (handle_) handle_->SetScrollBars(v == ssHorizontal || v == ssBoth, v == ssVertical || v == ssBoth);
+    if (auto* m = PartOf<TMemoPart>(handle_)) m->SetScrollBars(v == ssHorizontal || v == ssBoth, v == ssVertical || v == ssBoth);
 }
 
 void TMemo::SetWordWrap(bool v)
 {
     wordWrap_ = v;
-    if (handle_) handle_->SetWordWrap(v);
+    if (auto* m = PartOf<TMemoPart>(handle_)) m->SetWordWrap(v);
 }
 
 void TMemo::SetWantReturns(bool v)
 {
     wantReturns_ = v;
-    if (handle_) handle_->SetWantReturns(v);
+    if (auto* m = PartOf<TMemoPart>(handle_)) m->SetWantReturns(v);
 }
 
 void TMemo::PaintFallback(TCanvas& Canvas)

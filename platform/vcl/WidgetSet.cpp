@@ -4,11 +4,16 @@
 
 namespace {
 TWidgetSet* current = nullptr;
+TWidgetSetFactory factory = nullptr;
 }
 
 TWidgetSet* WidgetSet() { return current; }
 
 void SetWidgetSet(TWidgetSet* Set) { current = Set; }
+
+void SetWidgetSetFactory(TWidgetSetFactory Factory) { factory = Factory; }
+
+TWidgetSetFactory WidgetSetFactory() { return factory; }
 
 void DeliverMessage(TWinControl* Control, TMessage& Message)
 {

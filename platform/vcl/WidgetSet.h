@@ -1,7 +1,7 @@
 // The window system as the control library sees it: windows (handles), the event loop,
-// timers and the screen. One implementation exists, on Qt (platform/vcl/qt); while no
-// window system runs (no application initialised), WidgetSet() is null and controls
-// work without windows.
+// timers and the screen. One implementation exists, on Qt (platform/vcl/qt, a library of
+// its own); while no window system runs (no application initialised), WidgetSet() is
+// null and controls work without windows.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,9 @@ struct TFormFrame {
 };
 
 // A window. Geometry is in the parent window's coordinates (its surface), or, for a
-// top-level window, the screen position and size of the client area.
+// top-level window, the screen position and size of the client area. Windows of a family
+// (buttons, check boxes, edits, memos, lists, forms) also have that family's part below,
+// found with PartOf.
 class TWidgetHandle {
 public:
     virtual ~TWidgetHandle() = default;
@@ -63,36 +65,72 @@ public:
     virtual void SetTabStop(bool TabStop) = 0;
     // What the window system shows of the window, children included.
     virtual void Grab(TBitmap& Out) = 0;
+};
 
-    // Buttons and check boxes.
-    virtual void SetDefault(bool Default) { (void)Default; }
-    virtual void SetGlyph(const TBitmap* Normal, const TBitmap* Disabled) { (void)Normal; (void)Disabled; }
-    virtual void SetChecked(int State) { (void)State; }  // 0 off, 1 on, 2 grayed
-    virtual int Checked() const { return 0; }
-    // Edits and memos.
-    virtual void SetReadOnly(bool ReadOnly) { (void)ReadOnly; }
-    virtual void SetMaxLength(int MaxLength) { (void)MaxLength; }
-    virtual void SetScrollBars(bool Horizontal, bool Vertical) { (void)Horizontal; (void)Vertical; }
-    virtual void SetWordWrap(bool WordWrap) { (void)WordWrap; }
-    virtual void SetWantReturns(bool WantReturns) { (void)WantReturns; }
-    // Lists and combo boxes.
-    virtual void SetItems(const std::vector<TListItemView>& Items, int ItemIndex) { (void)Items; (void)ItemIndex; }
-    virtual void SetItemIndex(int Index) { (void)Index; }
-    virtual int ItemIndex() const { return -1; }
-    virtual void SetItemHeight(int Height) { (void)Height; }
+// Push buttons.
+class TButtonPart {
+public:
+    virtual ~TButtonPart() = default;
+    virtual void SetDefault(bool Default) = 0;
+    virtual void SetGlyph(const TBitmap* Normal, const TBitmap* Disabled) = 0;
+};
 
-    // Top-level windows.
-    virtual void SetFrame(const TFormFrame& Frame) { (void)Frame; }
-    virtual void SetModal(bool Modal) { (void)Modal; }
-    virtual void SetTransientParent(TWidgetHandle* Parent) { (void)Parent; }
-    virtual void SetIcon(const TIcon* Icon) { (void)Icon; }
+// Check boxes.
+class TCheckPart {
+public:
+    virtual ~TCheckPart() = default;
+    virtual void SetChecked(int State) = 0;  // 0 off, 1 on, 2 grayed
+    virtual int Checked() const = 0;
+};
+
+// Edits and memos.
+class TEditPart {
+public:
+    virtual ~TEditPart() = default;
+    virtual void SetReadOnly(bool ReadOnly) = 0;
+    virtual void SetMaxLength(int MaxLength) = 0;
+};
+
+// Memos: text of several lines.
+class TMemoPart {
+public:
+    virtual ~TMemoPart() = default;
+    virtual void SetScrollBars(bool Horizontal, bool Vertical) = 0;
+    virtual void SetWordWrap(bool WordWrap) = 0;
+    virtual void SetWantReturns(bool WantReturns) = 0;
+};
+
+// Lists and combo boxes.
+class TListPart {
+public:
+    virtual ~TListPart() = default;
+    virtual void SetItems(const std::vector<TListItemView>& Items, int ItemIndex) = 0;
+    virtual void SetItemIndex(int Index) = 0;
+    virtual int ItemIndex() const = 0;
+    virtual void SetItemHeight(int Height) = 0;
+};
+
+// Top-level windows.
+class TFormPart {
+public:
+    virtual ~TFormPart() = default;
+    virtual void SetFrame(const TFormFrame& Frame) = 0;
+    virtual void SetModal(bool Modal) = 0;
+    // The window stays above Parent's (null: none), and a compositor places it over it.
+    virtual void SetTransientParent(TWidgetHandle* Parent) = 0;
+    virtual void SetIcon(const TIcon* Icon) = 0;
     // Shows the window and waits (without handling user input) until the window system
     // has put it on the screen, so that a Repaint right after reaches the screen.
-    virtual void ShowAndWaitExposed() {}
-    virtual void Activate() {}
-    // The frame the window system draws around the client area (left, top, right, bottom).
-    virtual TRect FrameMargins() const { return TRect{}; }
+    virtual void ShowAndWaitExposed() = 0;
+    virtual void Activate() = 0;
 };
+
+// The part of a window's family, or null when the window (or the handle) has none.
+template <class Part>
+Part* PartOf(TWidgetHandle* Handle)
+{
+    return dynamic_cast<Part*>(Handle);
+}
 
 class TWidgetSet {
 public:
@@ -122,8 +160,12 @@ public:
 // The running window system, or null.
 TWidgetSet* WidgetSet();
 void SetWidgetSet(TWidgetSet* Set);
-// Starts Qt (a QApplication unless one exists) and returns its window system.
-TWidgetSet* CreateQtWidgetSet();
+
+// What Application->Initialize starts: a backend's factory, installed by the program
+// (the library itself links no window system).
+using TWidgetSetFactory = TWidgetSet* (*)();
+void SetWidgetSetFactory(TWidgetSetFactory Factory);
+TWidgetSetFactory WidgetSetFactory();
 
 // Tells the control about a message from the window system; exceptions go to the
 // application's exception handler.

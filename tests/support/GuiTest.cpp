@@ -9,6 +9,7 @@
 
 #include "platform/vcl/TestDriver.h"
 #include "platform/vcl/WidgetSet.h"
+#include "platform/vcl/qt/QtBackend.h"
 #include "platform/win/System.h"
 #include "tests/support/TempMachine.h"
 
@@ -53,6 +54,7 @@ void StartGui()
         std::string value = "offscreen:configfile=" + config;
         setenv("QT_QPA_PLATFORM", value.c_str(), 1);
     }
+    UseQtWidgetSet();
     Application->Initialize();
     SetSleepHook([](DWORD ms) { Sleeps().push_back(unsigned(ms)); });
 }

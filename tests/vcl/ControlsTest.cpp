@@ -10,6 +10,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestDriver.h"
 #include "platform/vcl/WidgetSet.h"
+#include "platform/vcl/qt/QtBackend.h"
 #include "platform/win/Files.h"
 #include "platform/win/SysFiles.h"
 #include "tests/support/GuiTest.h"
@@ -270,7 +271,6 @@ TEST(ApplicationEnds, TerminateInsideNestedModalLoopsEndsTheRun)
     EXPECT_EXIT(TerminateInsideNestedLoops(), ::testing::ExitedWithCode(0), "");
 }
 
-
 // Without a display to connect to, a program says so and ends with status 1, not with an
 // abort and a core dump.
 TEST(ApplicationEnds, NoDisplayIsReportedAndEndsWithStatusOne)
@@ -281,6 +281,7 @@ TEST(ApplicationEnds, NoDisplayIsReportedAndEndsWithStatusOne)
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("DISPLAY", "nowhere:97", 1);
             unsetenv("WAYLAND_DISPLAY");
+            UseQtWidgetSet();
             Application->Initialize();
             std::exit(0);
         },

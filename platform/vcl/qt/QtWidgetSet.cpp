@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/vcl/qt/QtBackend.h"
 #include "platform/vcl/qt/QtBridge.h"
 #include "platform/vcl/qt/QtWidgetSet.h"
 
@@ -209,3 +210,5 @@ private:
 }  // namespace qtbridge
 
 TWidgetSet* CreateQtWidgetSet() { return new qtbridge::QtWidgetSet; }
+
+void UseQtWidgetSet() { SetWidgetSetFactory(CreateQtWidgetSet); }

@@ -123,85 +123,6 @@ public:
         applying_ = false;
     }
 
-    void SetFrame(const TFormFrame& f) override
-    {
-        if (!topLevel_) return;
-        Qt::WindowFlags flags = f.Dialog ? Qt::Dialog : Qt::Window;
-        if (!f.Caption) {
-            flags |= Qt::FramelessWindowHint;
-        } else {
-            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-            if (f.CloseBox) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
-            if (f.MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-            if (f.MaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
-        }
-        sizeable_ = f.Sizeable;
-        if (sizeable_) {
-            setMinimumSize(0, 0);
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        }
-        bool visible = isVisible();
-        setWindowFlags(flags);
-        if (visible) show();
-    }
-
-    void SetModal(bool Modal) override
-    {
-        if (topLevel_) setWindowModality(Modal ? Qt::ApplicationModal : Qt::NonModal);
-    }
-
-    void SetTransientParent(TWidgetHandle* Parent) override
-    {
-        if (!topLevel_) return;
-        winId();  // the native window must exist
-        QWindow* parentWindow = nullptr;
-        if (auto* p = dynamic_cast<HandleCore*>(Parent)) {
-            p->Widget()->winId();
-            parentWindow = p->Widget()->windowHandle();
-        }
-        if (windowHandle()) windowHandle()->setTransientParent(parentWindow);
-    }
-
-    void SetIcon(const TIcon* Icon) override
-    {
-        if (!topLevel_) return;
-        if (!Icon || Icon->Empty()) {
-            setWindowIcon(QIcon());
-            return;
-        }
-        QImage img(Icon->Width(), Icon->Height(), QImage::Format_ARGB32);
-        for (int y = 0; y < Icon->Height(); ++y)
-            for (int x = 0; x < Icon->Width(); ++x) {
-                uint32_t px = Icon->Image().ScanLine(y)[x];
-                bool clear = Icon->Mask().ScanLine(y)[x] != 0;
-                img.setPixel(x, y, clear ? 0u : (0xFF000000u | px));
-            }
-        setWindowIcon(QIcon(QPixmap::fromImage(img)));
-    }
-
-    void ShowAndWaitExposed() override
-    {
-        show();
-        if (CanRaise()) raise();
-        QWindow* w = windowHandle();
-        QElapsedTimer t;
-        t.start();
-        // Without user input, until the window system has put the window on screen (a
-        // repaint before that is dropped). Bounded, so a window system that never exposes
-        // the window cannot hang the program.
-        while (w && !w->isExposed() && t.elapsed() < 5000) {
-            QTimer::singleShot(20, [] {});
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        }
-    }
-
-    void Activate() override
-    {
-        if (!topLevel_) return;
-        if (CanRaise()) raise();
-        activateWindow();
-    }
-
     void Grab(TBitmap& Out) override { CopyImage(grab().toImage(), Out); }
 
 protected:
@@ -293,13 +214,94 @@ protected:
         Send(control_, m);
     }
 
-private:
+protected:
     bool topLevel_;
     bool sizeable_ = false;
     bool applying_ = false;
 };
 
-class ButtonWidget : public Bridged<QPushButton> {
+// A form's window: a top-level surface.
+class FormWidget : public SurfaceWidget, public TFormPart {
+public:
+    explicit FormWidget(TWinControl* c) : SurfaceWidget(c, nullptr, true) {}
+
+    void SetFrame(const TFormFrame& f) override
+    {
+        Qt::WindowFlags flags = f.Dialog ? Qt::Dialog : Qt::Window;
+        if (!f.Caption) {
+            flags |= Qt::FramelessWindowHint;
+        } else {
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            if (f.CloseBox) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+            if (f.MinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+            if (f.MaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+        }
+        sizeable_ = f.Sizeable;
+        if (sizeable_) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        bool visible = isVisible();
+        setWindowFlags(flags);
+        if (visible) show();
+    }
+
+    void SetModal(bool Modal) override
+    {
+        setWindowModality(Modal ? Qt::ApplicationModal : Qt::NonModal);
+    }
+
+    void SetTransientParent(TWidgetHandle* Parent) override
+    {
+        winId();  // the native window must exist
+        QWindow* parentWindow = nullptr;
+        if (auto* p = dynamic_cast<HandleCore*>(Parent)) {
+            p->Widget()->winId();
+            parentWindow = p->Widget()->windowHandle();
+        }
+        if (windowHandle()) windowHandle()->setTransientParent(parentWindow);
+    }
+
+    void SetIcon(const TIcon* Icon) override
+    {
+        if (!Icon || Icon->Empty()) {
+            setWindowIcon(QIcon());
+            return;
+        }
+        QImage img(Icon->Width(), Icon->Height(), QImage::Format_ARGB32);
+        for (int y = 0; y < Icon->Height(); ++y)
+            for (int x = 0; x < Icon->Width(); ++x) {
+                uint32_t px = Icon->Image().ScanLine(y)[x];
+                bool clear = Icon->Mask().ScanLine(y)[x] != 0;
+                img.setPixel(x, y, clear ? 0u : (0xFF000000u | px));
+            }
+        setWindowIcon(QIcon(QPixmap::fromImage(img)));
+    }
+
+    void ShowAndWaitExposed() override
+    {
+        show();
+        if (CanRaise()) raise();
+        QWindow* w = windowHandle();
+        QElapsedTimer t;
+        t.start();
+        // Without user input, until the window system has put the window on screen (a
+        // repaint before that is dropped). Bounded, so a window system that never exposes
+        // the window cannot hang the program.
+        while (w && !w->isExposed() && t.elapsed() < 5000) {
+            QTimer::singleShot(20, [] {});
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+    void Activate() override
+    {
+        if (CanRaise()) raise();
+        activateWindow();
+    }
+};
+
+class ButtonWidget : public Bridged<QPushButton>, public TButtonPart {
 public:
     ButtonWidget(TWinControl* c, QWidget* parent) : Bridged<QPushButton>(c, parent)
     {
@@ -328,7 +330,7 @@ public:
     }
 };
 
-class CheckWidget : public Bridged<QCheckBox> {
+class CheckWidget : public Bridged<QCheckBox>, public TCheckPart {
 public:
     CheckWidget(TWinControl* c, QWidget* parent) : Bridged<QCheckBox>(c, parent)
     {
@@ -353,7 +355,7 @@ public:
     void SetColor(TColor Color) override { SetRoleColor(this, QPalette::Window, Color); }
 };
 
-class EditWidget : public Bridged<QLineEdit> {
+class EditWidget : public Bridged<QLineEdit>, public TEditPart {
 public:
     EditWidget(TWinControl* c, QWidget* parent) : Bridged<QLineEdit>(c, parent)
     {
@@ -381,7 +383,7 @@ private:
     bool setting_ = false;
 };
 
-class MemoWidget : public Bridged<QPlainTextEdit> {
+class MemoWidget : public Bridged<QPlainTextEdit>, public TEditPart, public TMemoPart {
 public:
     MemoWidget(TWinControl* c, QWidget* parent) : Bridged<QPlainTextEdit>(c, parent)
     {
@@ -419,6 +421,8 @@ public:
         return crlf;
     }
     void SetReadOnly(bool ReadOnly) override { setReadOnly(ReadOnly); }
+    // A memo's text is as long as its lines make it.
+    void SetMaxLength(int) override {}
     void SetScrollBars(bool Horizontal, bool Vertical) override
     {
         setHorizontalScrollBarPolicy(Horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -455,7 +459,7 @@ QIcon IconOf(const TBitmap* b)
     return QIcon(PixmapOf(*b));
 }
 
-class ComboWidget : public Bridged<QComboBox> {
+class ComboWidget : public Bridged<QComboBox>, public TListPart {
 public:
     ComboWidget(TWinControl* c, QWidget* parent) : Bridged<QComboBox>(c, parent)
     {
@@ -479,10 +483,12 @@ public:
         setCurrentIndex(Index);
     }
     int ItemIndex() const override { return currentIndex(); }
+    // The rows of the drop-down list are as high as the style makes them.
+    void SetItemHeight(int) override {}
     std::string Text() const override { return FromQt(currentText()); }
 };
 
-class ListWidget : public Bridged<QListWidget> {
+class ListWidget : public Bridged<QListWidget>, public TListPart {
 public:
     ListWidget(TWinControl* c, QWidget* parent) : Bridged<QListWidget>(c, parent)
     {
@@ -563,7 +569,7 @@ TWidgetHandle* CreateWidget(TWidgetKind Kind, TWinControl* Control, TWidgetHandl
     QWidget* parent = nullptr;
     if (auto* p = dynamic_cast<HandleCore*>(Parent)) parent = p->Widget();
     switch (Kind) {
-    case TWidgetKind::Form: return new SurfaceWidget(Control, nullptr, true);
+    case TWidgetKind::Form: return new FormWidget(Control);
     case TWidgetKind::Container: return new SurfaceWidget(Control, parent, false);
     case TWidgetKind::Button: return new ButtonWidget(Control, parent);
     case TWidgetKind::CheckBox: return new CheckWidget(Control, parent);
