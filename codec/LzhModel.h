@@ -120,6 +120,45 @@ public:
     }
     void CountRoot() { ++freq_[Root]; }
 
+    // For a writer: the code of symbol s in the tree as it stands (its path from the
+    // root, the root's bit first, in the low `Length` bits), then the update for s.
+    // The bit that leads to a position is the position's low bit (siblings sit at
+    // v and v + 1, v even). The climb counts along the code's path as it reads it:
+    // a trade at c writes Parent only below c and below the node it trades with,
+    // which weighs less than anything above c, so the path above c reads the same
+    // after it, and the climb goes on from the traded node's new place once the code
+    // is complete.
+    uint64_t CodeAndUpdate(size_t s, size_t& Length)
+    {
+        size_t q = parent_[NodeCount + s];
+        uint64_t code = 0;
+        size_t n = 0;
+        if (freq_[Root] == FreqLimit) {
+            // The code is the tree's before the rebuild, the climb the rebuilt tree's.
+            for (; q != Root; q = parent_[q]) code |= uint64_t(q & 1) << n++;
+            Length = n;
+            Update(s);
+            return code;
+        }
+        while (q != Root) {
+            const size_t up = parent_[q];
+            code |= uint64_t(q & 1) << n++;
+            const uint16_t k = static_cast<uint16_t>(freq_[q] + 1);
+            freq_[q] = k;
+            if (freq_[q + 1] < k) {
+                const size_t moved = Trade(q, k);
+                for (q = up; q != Root; q = parent_[q]) code |= uint64_t(q & 1) << n++;
+                Climb(parent_[moved]);
+                Length = n;
+                return code;
+            }
+            q = up;
+        }
+        CountRoot();
+        Length = n;
+        return code;
+    }
+
 private:
     void Climb(size_t c)
     {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "codec/JobThread.h"
+#include "codec/LzhModel.h"
 #include "codec/LzhTables.h"
 
 namespace {
@@ -33,12 +34,11 @@ constexpr uint32_t kWindow = kHistory;
 constexpr uint32_t kSlots = 2 * kHistory;
 static_assert((kSlots & (kSlots - 1)) == 0 && kSlots > kWindow);
 constexpr int kHashBits = 14;   // tree heads (four-byte hashes)
-constexpr int kHash3Bits = 14;  // chain heads (three-byte hashes)
+constexpr int kHash3Bits = 14;  // chain heads (three-byte hashes) beside the trees
+constexpr int kHash3BitsChained = 12;  // the same where chains are the only search
 // Chain links followed for the nearest three-byte copy; collisions of the hash are
 // rare, so this is hardly ever reached.
 constexpr int kChainSteps = 64;
-// Tree nodes visited per search. Past 64 the matches found hardly change.
-constexpr int kCutValue = 64;
 
 // The match finder runs one block ahead of the parser, on a second thread: while the
 // parser prices and codes block i, the finder inserts the positions of block i + 1
@@ -53,14 +53,39 @@ constexpr int kSegment = 1 << 12;
 // changes more than an item or two back from where its search ends, so 32 positions
 // suffice (longer lookaheads only re-parse more positions; none made streams smaller).
 constexpr size_t kLookahead = 32;
-constexpr int kNiceLength = kMaxMatch;  // matches this long are taken at once
 constexpr int kHeldItems = 3;      // final items kept back for the end-of-stream check
+constexpr size_t kHeldBatch = 64;  // items queued before they are encoded
 // Bytes kept before the parser's block: a copy source for every position the parser may
 // still code (a segment's lookahead can leave up to ~100 positions of the previous
 // block), and for the end-of-stream variants.
 constexpr int kKeep = kHistory + 1024;
 // The parser's block, the finder's block and the finder's lookahead.
 constexpr int kWindowCapacity = kKeep + 2 * kBlock + kMaxMatch + 1;
+
+enum class TParse { Greedy, Lazy, Optimal };
+
+// What a level does (LzhWriter.h).
+struct TPlan {
+    TParse parse;
+    // Greedy and lazy: chain positions compared per search. Optimal: tree nodes
+    // visited per search (past 64 the matches found hardly change).
+    int depth;
+    // A match this long is taken at once, without looking for a better parse.
+    int nice;
+};
+
+constexpr TPlan kPlans[kLzhMaxLevel + 1] = {
+    {},  // levels count from 1
+    {TParse::Greedy, 4, 16},
+    {TParse::Greedy, 8, 16},
+    {TParse::Lazy, 8, 32},
+    {TParse::Lazy, 16, 32},
+    {TParse::Lazy, 32, kMaxMatch},
+    {TParse::Lazy, 64, kMaxMatch},
+    {TParse::Optimal, 8, 24},
+    {TParse::Optimal, 16, 32},
+    {TParse::Optimal, 64, kMaxMatch},
+};
 
 struct Pair {
     uint8_t len;
@@ -82,6 +107,8 @@ struct Snapshot {
 struct TLzhStreamWriter::Impl {
     TCustomLZHCompressor& c;
     TLzhWriterOptions opt;
+    TPlan plan;
+    TLzhModel model;
 
     // Input window: win[k] is the byte at absolute position winBase + k.
     std::vector<uint8_t> win;
@@ -130,7 +157,13 @@ struct TLzhStreamWriter::Impl {
     int64_t outBytes = 0;
     int64_t items = 0;
 
-    Impl(TCustomLZHCompressor& owner, TLzhWriterOptions o) : c(owner), opt(o) {}
+    Impl(TCustomLZHCompressor& owner, TLzhWriterOptions o)
+        : c(owner),
+          opt(o),
+          plan(kPlans[std::clamp(o.Level, kLzhMinLevel, kLzhMaxLevel)]),
+          model(owner.Freq.get(), owner.Parent.get(), owner.Child.get())
+    {
+    }
 
     // ----- input -----------------------------------------------------------------
     const uint8_t* At(uint64_t pos) const { return win.data() + (pos - winBase); }
@@ -168,10 +201,11 @@ struct TLzhStreamWriter::Impl {
 
     // ----- match finder -------------------------------------------------------------
     // The first three bytes pick a chain, the first four a tree.
-    static uint32_t Hash3(const uint8_t* p)
+    int hash3Bits = kHash3Bits;
+    uint32_t Hash3(const uint8_t* p) const
     {
         uint32_t v = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-        return (v * 2654435761u) >> (32 - kHash3Bits);
+        return (v * 2654435761u) >> (32 - hash3Bits);
     }
     static uint32_t Hash4(const uint8_t* p)
     {
@@ -262,7 +296,7 @@ struct TLzhStreamWriter::Impl {
         head[h] = p32;
         uint16_t* ptr0 = &son[2 * (p32 & (kSlots - 1)) + 1];
         uint16_t* ptr1 = &son[2 * (p32 & (kSlots - 1))];
-        int len0 = 0, len1 = 0, cut = kCutValue;
+        int len0 = 0, len1 = 0, cut = plan.depth;
         for (;;) {
             // delta - 1 wraps for delta == 0: one compare rejects 0 and > kWindow.
             if (cut-- == 0 || delta - 1 >= kWindow) {
@@ -333,20 +367,12 @@ struct TLzhStreamWriter::Impl {
         }
     }
 
-    // The code of s is the path from the root to its leaf. Siblings always sit at an
-    // even position and the next one (the model builds, and its swaps keep, the child
-    // links as 0, 2, 4, ...), so the bit that leads to a node is its position's low bit.
-    // Returns the code in the low *len bits, then updates the model.
+    // The code of s in the low *len bits, the model updated for s after it.
     uint64_t CodeSymbol(int s, int& len)
     {
-        const uint16_t* parent = c.Parent.get();
-        uint64_t code = 0;
-        len = 0;
-        for (unsigned q = parent[s + kLeafBase]; q != kRoot; q = parent[q]) {
-            code |= uint64_t(q & 1) << len;
-            ++len;
-        }
-        c.UpdateModel(s);
+        size_t n = 0;
+        const uint64_t code = model.CodeAndUpdate(static_cast<size_t>(s), n);
+        len = static_cast<int>(n);
         return code;
     }
 
@@ -411,16 +437,24 @@ struct TLzhStreamWriter::Impl {
         return symLen[it.Length + 253] + LzhOffsetCost(it.Dist);
     }
 
-    // Items are queued; all but the last kHeldItems are encoded at once.
+    // Items are queued and encoded in batches; the last kHeldItems wait for the end
+    // of the stream, or for more items.
     uint64_t heldPos = kDataBase;  // position of held.front()
     void Queue(const Item& it)
     {
         held.push_back(it);
-        if (held.size() > static_cast<size_t>(kHeldItems)) {
-            EncodeItem(held.front(), heldPos);
-            heldPos += held.front().Length;
-            held.erase(held.begin());
+        if (held.size() >= kHeldBatch) Release();
+    }
+    // Encodes all but the last kHeldItems queued items.
+    void Release()
+    {
+        if (held.size() <= static_cast<size_t>(kHeldItems)) return;
+        const size_t n = held.size() - kHeldItems;
+        for (size_t i = 0; i < n; ++i) {
+            EncodeItem(held[i], heldPos);
+            heldPos += held[i].Length;
         }
+        held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n));
     }
 
     // Inserts the positions start .. end - 1 into the tree and records their matches.
@@ -462,54 +496,110 @@ struct TLzhStreamWriter::Impl {
         return static_cast<int>(b.first[k + 1] - b.first[k]);
     }
 
-    // Longest usable match at pos, clamped to end.
-    Item Longest(uint64_t pos, uint64_t end) const
+    // ----- greedy and lazy parsing ----------------------------------------------------
+    // These levels search as they parse: a chain of the positions with the same hash
+    // of three bytes, nearest first, compared up to plan.depth of them. Every position
+    // goes into the chains, also those inside a match, so later searches see them.
+
+    // Puts pos at the head of its chain; returns the distance to the next position
+    // of the chain (> kWindow: none). Needs three bytes at pos.
+    uint32_t Insert(uint64_t pos)
     {
-        const Pair* fp;
-        int n = MatchesAt(pos, fp);
-        for (int i = n; i-- > 0;) {
-            // The clamp may cut the longest one below the minimum; an earlier one may fit.
-            int len = static_cast<int>(std::min<uint64_t>(fp[i].len, end - pos));
-            if (len >= kMinMatch) return {static_cast<uint16_t>(len), static_cast<uint16_t>(fp[i].dist - 1)};
-        }
-        return {1, 0};
+        const uint32_t p32 = static_cast<uint32_t>(pos);
+        uint32_t& h3 = head3[Hash3(At(pos))];
+        const uint32_t delta = p32 - h3;
+        chain3[p32 & (kSlots - 1)] = static_cast<uint16_t>(delta - 1 < kWindow ? h3 : p32 - kWindow - 1);
+        h3 = p32;
+        return delta;
     }
 
-    uint64_t ParseGreedy(uint64_t start, uint64_t end)
+    // Inserts the positions from .. to - 1 (those with three bytes).
+    void InsertRange(uint64_t from, uint64_t to)
     {
-        uint64_t pos = start;
-        while (pos < end) {
-            Item it = Longest(pos, end);
-            Queue(it);
-            pos += it.Length;
-        }
-        return pos;
+        to = std::min(to, winEnd - std::min<uint64_t>(winEnd, kMinMatch - 1));
+        for (uint64_t p = from; p < to; ++p) Insert(p);
     }
 
-    size_t sinceRefresh = kSegment;
-    uint64_t ParseLazy(uint64_t start, uint64_t end)
+    // Inserts pos and returns the longest match at pos, its nearest copy among those
+    // compared, {1, 0} for none.
+    Item Search(uint64_t pos)
     {
-        uint64_t pos = start;
-        while (pos < end) {
-            if (sinceRefresh >= 256) {
-                RefreshPrices();
-                sinceRefresh = 0;
+        if (pos >= nextSweep) Sweep(pos);
+        const int limit = static_cast<int>(std::min<uint64_t>(kMaxMatch, winEnd - pos));
+        if (limit < kMinMatch) return {1, 0};
+        uint32_t delta = Insert(pos);
+        const uint8_t* cur = At(pos);
+        const uint32_t p32 = static_cast<uint32_t>(pos);
+        const uint16_t p16 = static_cast<uint16_t>(pos);
+        int best = kMinMatch - 1;
+        uint32_t bestDelta = 0;
+        for (int steps = plan.depth; delta - 1 < kWindow && steps > 0; --steps) {
+            const uint8_t* pb = cur - delta;
+            // Only a copy that also agrees at the first byte past the best so far can
+            // beat it.
+            if (pb[best] == cur[best] && pb[0] == cur[0] && pb[1] == cur[1]) {
+                int len = MatchLength(pb, cur, 2, limit);
+                if (len > best) {
+                    best = len;
+                    bestDelta = delta;
+                    if (len >= plan.nice || len == limit) break;
+                }
             }
-            Item it = Longest(pos, end);
-            if (it.Length >= kMinMatch && it.Length < kNiceLength && pos + 1 < end) {
-                Item next = Longest(pos + 1, end);
-                if (next.Length > it.Length) {
-                    // Bits per byte covered: literal + next match against this match
-                    // plus literals for the bytes the next one would cover beyond it.
+            delta = static_cast<uint16_t>(p16 - chain3[(p32 - delta) & (kSlots - 1)]);
+        }
+        if (best < kMinMatch) return {1, 0};
+        return {static_cast<uint16_t>(best), static_cast<uint16_t>(bestDelta - 1)};
+    }
+
+    // Items from start on, until one ends at or past end (items may reach past end:
+    // the window holds kMaxMatch bytes after it); returns where the last one ends.
+    template <bool Lazy>
+    uint64_t ParseChained(uint64_t start, uint64_t end)
+    {
+        uint64_t pos = start;
+        Item it{1, 0};
+        bool found = false;  // `it` is the search result at pos already
+        while (pos < end) {
+            if (Lazy && (pricedAt < 0 || items - pricedAt >= 256)) {
+                RefreshPrices();
+                pricedAt = items;
+            }
+            if (!found) it = Search(pos);
+            found = false;
+            if (Lazy && it.Length == kMinMatch) {
+                // A shortest match far back may cost more than its bytes as literals.
+                int lits = 0;
+                for (int k = 0; k < kMinMatch; ++k) lits += symLen[*At(pos + k)];
+                if (lits <= Cost(it, pos)) it = {1, 0};
+            }
+            if (it.Length == 1) {
+                Queue(it);
+                ++pos;
+                continue;
+            }
+            if (Lazy && it.Length < plan.nice && pos + 1 < winEnd) {
+                Item next = Search(pos + 1);
+                if (next.Length >= it.Length) {
+                    // Bits for the bytes up to the end of the next match: this match
+                    // and literals after it, against a literal and the next match.
                     int a = Cost(it, pos);
                     for (int k = it.Length; k < next.Length + 1; ++k) a += symLen[*At(pos + k)];
                     int b = symLen[*At(pos)] + Cost(next, pos + 1);
-                    if (b < a) it = {1, 0};
+                    if (b < a) {
+                        Queue({1, 0});
+                        ++pos;
+                        it = next;
+                        found = true;
+                        continue;
+                    }
                 }
+                Queue(it);
+                InsertRange(pos + 2, pos + it.Length);
+            } else {
+                Queue(it);
+                InsertRange(pos + 1, pos + it.Length);
             }
-            Queue(it);
             pos += it.Length;
-            sinceRefresh += it.Length;
         }
         return pos;
     }
@@ -533,7 +623,9 @@ struct TLzhStreamWriter::Impl {
         const bool last = eof && end == winEnd;
         while (s < end) {
             // Leaf depths move slowly; after a run of long matches a segment may hold
-            // only a few items, so prices are refreshed every 64 items at most.
+            // only a few items, so prices are refreshed every 64 items at most, from
+            // the model after every item but the held ones.
+            Release();
             if (items - pricedAt >= 64 || pricedAt < 0) {
                 RefreshPrices();
                 pricedAt = items;
@@ -552,7 +644,7 @@ struct TLzhStreamWriter::Impl {
                 uint64_t pos = s + k;
                 const Pair* fp;
                 const int n = MatchesAt(pos, fp);
-                if (n > 0 && fp[n - 1].len >= kNiceLength && end - pos >= kNiceLength) {
+                if (n > 0 && fp[n - 1].len >= plan.nice && end - pos >= static_cast<uint64_t>(plan.nice)) {
                     int len = static_cast<int>(std::min<uint64_t>(fp[n - 1].len, end - pos));
                     nice = {static_cast<uint16_t>(len), static_cast<uint16_t>(fp[n - 1].dist - 1)};
                     stop = pos;
@@ -752,29 +844,57 @@ struct TLzhStreamWriter::Impl {
         return std::min<uint64_t>(start + kBlock, std::max(limit, start));
     }
 
-    uint64_t Parse(uint64_t start, uint64_t end)
-    {
-        switch (opt.Parse) {
-        case lpGreedy: return ParseGreedy(start, end);
-        case lpLazy: return ParseLazy(start, end);
-        default: return ParseOptimal(start, end);
-        }
-    }
 
     std::unique_ptr<TJobThread> worker;  // the finder's thread, from the second block on
     void Run()
     {
-        son.assign(2 * kSlots, 0);
-        head.assign(size_t(1) << kHashBits, 0);
+        // Only the tables the level uses: a short input's run costs little more than
+        // their pages. Heads of 0 lie more than a window before every position
+        // below 2^32, so the first sweep can wait that long.
+        if (plan.parse == TParse::Optimal) {
+            son.assign(2 * kSlots, 0);
+            head.assign(size_t(1) << kHashBits, 0);
+        } else {
+            // The chains' nearest copies do without a wide table (and stay in the
+            // first-level cache).
+            hash3Bits = kHash3BitsChained;
+        }
         chain3.assign(kSlots, 0);
-        head3.assign(size_t(1) << kHash3Bits, 0);
+        head3.assign(size_t(1) << hash3Bits, 0);
+        nextSweep = kImageBase + (1u << 30);
         c.InitModel();
         win.reserve(kWindowCapacity);
         win.assign(kHistory, 0x20);
         std::fill(win.begin(), win.begin() + kMaxMatch, 0);
         winBase = kImageBase;
         Load();
-        Sweep(kImageBase);
+        if (plan.parse == TParse::Optimal)
+            RunOptimal();
+        else
+            RunChained();
+        Finish();
+        Put(1, 1);  // end marker
+        if (bits) Put(0, 8 - bits);
+        FlushOut();
+    }
+
+    void RunChained()
+    {
+        InsertRange(kImageBase, kDataBase);
+        for (uint64_t pos = kDataBase;;) {
+            const uint64_t end = BlockEnd(pos);
+            if (end <= pos) break;
+            pos = plan.parse == TParse::Lazy ? ParseChained<true>(pos, end) : ParseChained<false>(pos, end);
+            Release();
+            FlushOut();
+            // Keeps kKeep bytes before pos: the copy sources of what follows and the
+            // bytes of the held items.
+            Slide(pos);
+        }
+    }
+
+    void RunOptimal()
+    {
         for (uint64_t p = kImageBase; p < kDataBase; ++p) Find<false>(p, nullptr);
 
         uint64_t pos = kDataBase;
@@ -794,13 +914,14 @@ struct TLzhStreamWriter::Impl {
             const bool parallel = more && worker && worker->Running();
             if (parallel) worker->Start([this, next, nextStart, nextEnd] { FindBlock(*next, nextStart, nextEnd); });
             // Should the parse throw, the worker's destructor waits for the finder.
-            pos = Parse(pos, block->end);
+            pos = ParseOptimal(pos, block->end);
             if (parallel)
                 worker->Wait();
             else if (more)
                 FindBlock(*next, nextStart, nextEnd);
             // Held items refer to window bytes; the slide keeps kKeep bytes before the
             // next block, which covers them (at most 3 x 60 bytes before pos).
+            Release();
             FlushOut();
             if (nextEnd <= nextStart) break;
             prev = block;
@@ -808,10 +929,6 @@ struct TLzhStreamWriter::Impl {
             ++index;
             Slide(block->start);
         }
-        Finish();
-        Put(1, 1);  // end marker
-        if (bits) Put(0, 8 - bits);
-        FlushOut();
     }
 };
 

@@ -14,18 +14,26 @@
 //       std::string packed = LzhCompress(data);
 //       std::string back   = LzhExpand(packed);   // == data
 //
-// How the writer chooses items:
-//   - Matches are found over the last 4096 positions (plus the ring's initial 4036
-//     spaces and 60 zeros, which the reader also sees), giving for every length the
-//     nearest offset: a hash chain finds the nearest copy of the first three bytes, and
-//     binary search trees of the positions that agree in four bytes the longer ones.
-//   - Parsing is optimal within segments of up to 4096 positions: a shortest-path search
-//     over literal and match steps priced with the CURRENT adaptive code lengths of the
-//     model (leaf depths, refreshed for every segment) and the exact offset code lengths.
-//     Each search looks 32 positions past the point where it commits its path, so
-//     segment ends do not force breaks; the next segment starts at that point.
-//     A match of the longest length, 60, is taken at once (it can hardly be beaten).
-//   - The match search runs one block of 32 KiB positions ahead of the parse, on a
+// How the writer chooses items depends on the level (TLzhWriterOptions::Level):
+//   - Every level sees the same copy sources: the last 4096 positions, including the
+//     ring's initial 4036 spaces and 60 zeros, which the reader also sees.
+//   - Levels 1-6 search as they parse: a hash chain of the positions that agree in
+//     their first three bytes, nearest first, up to a level's depth of them, gives the
+//     longest match (its nearest copy). Levels 1-2 take it (greedy); levels 3-6 put it
+//     off by one byte when the match one byte later, with a literal before it, costs
+//     fewer bits by the current code lengths (lazy), and write a far shortest match
+//     as literals when those cost no more.
+//   - Levels 7-9 find, for every length, the nearest offset: the chain gives the
+//     nearest copy of the first three bytes, binary search trees of the positions
+//     that agree in four bytes the longer ones (up to a level's number of tree nodes
+//     per search). Parsing is optimal within segments of up to 4096 positions: a
+//     shortest-path search over literal and match steps priced with the CURRENT
+//     adaptive code lengths of the model (leaf depths, refreshed for every segment)
+//     and the exact offset code lengths. Each search looks 32 positions past the
+//     point where it commits its path, so segment ends do not force breaks; the next
+//     segment starts at that point. A match of a level's "nice" length is taken at
+//     once (at level 9 only one of the longest length, 60).
+//     The match search runs one block of 32 KiB positions ahead of the parse, on a
 //     helper thread when the machine has two processors or more: the tree is updated
 //     in input order either way, so the stream does not depend on the timing. The
 //     hooks are only ever called on the caller's thread.
@@ -44,14 +52,12 @@
 
 #include "codec/Lzh_op.h"
 
-enum TLzhParse {
-    lpGreedy,   // longest match at each position (reference, for comparisons)
-    lpLazy,     // one-step lazy evaluation by code lengths
-    lpOptimal,  // shortest path by code lengths (the default)
-};
+// Compression levels, as packers know them: 1 is the fastest useful parse, 9 the
+// smallest output this writer finds (see above); every level writes the same format.
+// (kLzhMinLevel, kLzhMaxLevel and kLzhDefaultLevel are in Lzh_op.h.)
 
 struct TLzhWriterOptions {
-    TLzhParse Parse = lpOptimal;
+    int Level = kLzhDefaultLevel;  // kLzhMinLevel..kLzhMaxLevel; others are clamped
     // False keeps the whole run on the caller's thread (the stream is the same).
     bool HelperThread = true;
     // Only for tests: false turns the end-of-stream safeguard off, so that tests can show

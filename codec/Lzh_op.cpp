@@ -54,6 +54,11 @@ void TCustomLZHCompressor::SetOutputBufferSize(uint16_t Value)
     if (Idle) FOutputBufferSize = ClampBufferSize(Value);
 }
 
+void TCustomLZHCompressor::SetCompressionLevel(int Value)
+{
+    if (Idle) FCompressionLevel = std::clamp(Value, kLzhMinLevel, kLzhMaxLevel);
+}
+
 // ---------------------------------------------------------------------------------
 // Buffered I/O. Positions are 1-based; sums are formed in int so that a 32768-byte
 // buffer cannot wrap the 16-bit fields.
@@ -209,7 +214,12 @@ void TCustomLZHCompressor::Expand()
     guard.Finish();
 }
 
-bool TCustomLZHCompressor::Compress() { return Compress(TLzhWriterOptions{}); }
+bool TCustomLZHCompressor::Compress()
+{
+    TLzhWriterOptions options;
+    options.Level = FCompressionLevel;
+    return Compress(options);
+}
 
 bool TCustomLZHCompressor::Compress(const TLzhWriterOptions& Options)
 {

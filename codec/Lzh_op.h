@@ -36,6 +36,11 @@
 
 struct TLzhWriterOptions;
 
+// Compression levels (LzhWriter.h): 1 fastest .. 9 smallest.
+constexpr int kLzhMinLevel = 1;
+constexpr int kLzhMaxLevel = 9;
+constexpr int kLzhDefaultLevel = 6;
+
 // The codec's own failure: a stream that cannot be written (see LzhWriter.h). Expand
 // reports nothing; the end of a stream is its normal end.
 class ECompress : public Exception {
@@ -90,10 +95,11 @@ public:
     //    told the size: the writer never leaves the final state in which a byte-aligned
     //    end marker would be decoded as one more symbol.
     //  - Afterwards CompressedSize()/UncompressedSize() give the byte counts of the run.
-    // Output depends only on the input bytes, never on the buffer sizes or on how the
-    // hook splits the input.
+    // Output depends only on the input bytes and the level, never on the buffer sizes
+    // or on how the hook splits the input.
     bool Compress();
-    // The same with explicit writer options (codec/LzhWriter.h).
+    // The same with explicit writer options (codec/LzhWriter.h); their level replaces
+    // CompressionLevel for this run.
     bool Compress(const TLzhWriterOptions& Options);
     int64_t UncompressedSize() const { return lastIn_; }
     int64_t CompressedSize() const { return lastOut_; }
@@ -104,6 +110,11 @@ public:
     void SetInputBufferSize(uint16_t Value);
     uint16_t OutputBufferSize() const { return FOutputBufferSize; }
     void SetOutputBufferSize(uint16_t Value);
+
+    // The level Compress() writes at: 1 (fastest) .. 9 (smallest), default 6 (see
+    // LzhWriter.h). Ignored while a run is in progress; other values are clamped.
+    int CompressionLevel() const { return FCompressionLevel; }
+    void SetCompressionLevel(int Value);
 
     // True when no Expand or Compress is running.
     bool IsIdle() const { return Idle; }
@@ -157,6 +168,7 @@ protected:
     bool Idle = true;
     uint16_t FInputBufferSize = 0;
     uint16_t FOutputBufferSize = 0;
+    int FCompressionLevel = kLzhDefaultLevel;
 
     static constexpr int RingBufferBytes = RingSize + MaxMatch - 1;  // 4155
     static constexpr int SearchTreeEntries = RingSize + 1;           // 4097

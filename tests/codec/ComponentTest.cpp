@@ -22,6 +22,38 @@ TEST(Component, BufferSizesClampAndDefault)
     }
 }
 
+TEST(Component, CompressionLevelClampsAndHoldsDuringARun)
+{
+    TestCodec c;
+    EXPECT_EQ(c.CompressionLevel(), kLzhDefaultLevel);
+    struct Case {
+        int set, stored;
+    };
+    for (Case k : {Case{-3, 1}, Case{0, 1}, Case{1, 1}, Case{5, 5}, Case{9, 9}, Case{10, 9}}) {
+        c.SetCompressionLevel(k.set);
+        EXPECT_EQ(c.CompressionLevel(), k.stored) << k.set;
+    }
+    // Compress writes at the level set; a change from a hook waits for the next run.
+    std::string data;
+    for (int i = 0; i < 60000; ++i) data.push_back(static_cast<char>("levels"[i % 6] + i / 997 % 3));
+    for (int level : {1, 9}) {
+        TestCodec k;
+        k.SetCompressionLevel(level);
+        k.input = data;
+        k.Attach();
+        auto inner = k.WriteOutput;
+        k.WriteOutput = [&](TObject* s, void* b, uint16_t n, uint16_t& a) {
+            k.SetCompressionLevel(10 - level);
+            inner(s, b, n, a);
+        };
+        ASSERT_TRUE(k.Compress());
+        TLzhWriterOptions options;
+        options.Level = level;
+        EXPECT_EQ(k.output, LzhCompress(data, options)) << level;
+        EXPECT_EQ(k.CompressionLevel(), level);
+    }
+}
+
 TEST(Component, FirstReadReportingEndGivesOneEmptyWrite)
 {
     TestCodec c;

@@ -59,18 +59,25 @@ const Sizes kSizes[] = {{16, 16}, {1024, 1024}, {4096, 4096}, {32768, 32768}, {1
 TEST(DecoderCrossCheck, WriterStreamsOfRealFiles)
 {
     // Executable code and text; long enough for model rebuilds (one per 32454 symbols).
+    // Every level's streams, the default level's through every pair of buffer sizes.
     for (const char* path : {"/usr/bin/dpkg", "/usr/share/common-licenses/GPL-3"}) {
         std::string data = FileOrEmpty(path);
         if (data.empty()) continue;
-        THookScript script;
-        script.Input = LzhCompress(data);
-        for (Sizes s : kSizes) {
-            script.InSize = s.in;
-            script.OutSize = s.out;
-            ExpectSameCalls(script, path);
+        for (int level = kLzhMinLevel; level <= kLzhMaxLevel; ++level) {
+            TLzhWriterOptions options;
+            options.Level = level;
+            THookScript script;
+            script.Input = LzhCompress(data, options);
+            const std::string what = std::string(path) + " level " + std::to_string(level);
+            for (Sizes s : kSizes) {
+                if (level != kLzhDefaultLevel && s.in != 32768 && s.in != 16) continue;
+                script.InSize = s.in;
+                script.OutSize = s.out;
+                ExpectSameCalls(script, what);
+            }
+            TCustomLZHCompressor codec(nullptr);
+            EXPECT_EQ(OutputOf(RunScript(codec, script)), data) << what;
         }
-        TCustomLZHCompressor codec(nullptr);
-        EXPECT_EQ(OutputOf(RunScript(codec, script)), data) << path;
     }
 }
 

@@ -10,6 +10,12 @@
 
 namespace {
 
+// Sizes of the streams the writer wrote for SmallestLevelNeverGrows's inputs before it
+// had levels.
+constexpr size_t kBeforeRepetitive = 43751;
+constexpr size_t kBeforeWords = 146912;
+constexpr size_t kBeforeRepeats = 199654;
+
 std::string ReadFileOrEmpty(const char* path)
 {
     std::ifstream f(path, std::ios::binary);
@@ -85,25 +91,44 @@ TEST_P(WriterRoundTrip, ExpandsExactlyThroughAllBufferSizes)
 {
     const std::string data = GetParam().make();
     ASSERT_FALSE(data.empty());
-    const std::string stream = LzhCompress(data);
-    EXPECT_EQ(ExpandWith(stream, 32768, 32768), data);
-    // The writer's output does not depend on whether its match search ran on the
-    // helper thread, nor on how its hooks are buffered or split.
-    TLzhWriterOptions alone;
-    alone.HelperThread = false;
-    EXPECT_EQ(LzhCompress(data, alone), stream);
-    for (uint16_t size : {uint16_t(16), uint16_t(4096)}) {
-        TestCodec c;
-        c.SetInputBufferSize(size);
-        c.SetOutputBufferSize(size);
-        c.input = data;
-        c.Attach(size / 3 + 1);
-        ASSERT_TRUE(c.Compress());
-        EXPECT_EQ(c.output, stream) << size;
-        EXPECT_EQ(c.CompressedSize(), static_cast<int64_t>(stream.size()));
-        EXPECT_EQ(c.UncompressedSize(), static_cast<int64_t>(data.size()));
-        for (size_t i = 0; i + 1 < c.writeCounts.size(); ++i) ASSERT_EQ(c.writeCounts[i], size);
-        EXPECT_EQ(ExpandWith(stream, size, static_cast<uint16_t>(size + 7)), data) << size;
+    // A greedy, a lazy and an optimal parse (the fastest, the default and the smallest
+    // level).
+    for (int level : {kLzhMinLevel, kLzhDefaultLevel, kLzhMaxLevel}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TLzhWriterOptions options;
+        options.Level = level;
+        const std::string stream = LzhCompress(data, options);
+        EXPECT_EQ(ExpandWith(stream, 32768, 32768), data);
+        // The writer's output does not depend on whether its match search ran on the
+        // helper thread, nor on how its hooks are buffered or split.
+        TLzhWriterOptions alone = options;
+        alone.HelperThread = false;
+        EXPECT_EQ(LzhCompress(data, alone), stream);
+        for (uint16_t size : {uint16_t(16), uint16_t(4096)}) {
+            TestCodec c;
+            c.SetInputBufferSize(size);
+            c.SetOutputBufferSize(size);
+            c.SetCompressionLevel(level);
+            c.input = data;
+            c.Attach(size / 3 + 1);
+            ASSERT_TRUE(c.Compress());
+            EXPECT_EQ(c.output, stream) << size;
+            EXPECT_EQ(c.CompressedSize(), static_cast<int64_t>(stream.size()));
+            EXPECT_EQ(c.UncompressedSize(), static_cast<int64_t>(data.size()));
+            for (size_t i = 0; i + 1 < c.writeCounts.size(); ++i) ASSERT_EQ(c.writeCounts[i], size);
+            EXPECT_EQ(ExpandWith(stream, size, static_cast<uint16_t>(size + 7)), data) << size;
+        }
+    }
+}
+
+// Every level on every kind of data: the stream expands to exactly the data.
+TEST_P(WriterRoundTrip, EveryLevelExpandsExactly)
+{
+    const std::string data = GetParam().make();
+    for (int level = kLzhMinLevel; level <= kLzhMaxLevel; ++level) {
+        TLzhWriterOptions options;
+        options.Level = level;
+        EXPECT_EQ(ExpandWith(LzhCompress(data, options), 32768, 32768), data) << "level " << level;
     }
 }
 
@@ -119,27 +144,85 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Writer, SmallInputs)
 {
-    EXPECT_EQ(LzhCompress(""), Bytes({0x80}));
-    EXPECT_EQ(LzhCompress("A"), Bytes({0xE6, 0xC0}));
-    EXPECT_EQ(LzhCompress("AB"), Bytes({0xE6, 0xF3, 0xA0}));
-    for (int n = 0; n < 300; ++n) {
-        std::string s = RandomBytes(static_cast<size_t>(n), static_cast<uint32_t>(n)).substr(0, n / 2) + std::string(n / 2, 'a');
-        ASSERT_EQ(LzhExpand(LzhCompress(s)), s) << n;
+    for (int level = kLzhMinLevel; level <= kLzhMaxLevel; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TLzhWriterOptions options;
+        options.Level = level;
+        EXPECT_EQ(LzhCompress("", options), Bytes({0x80}));
+        EXPECT_EQ(LzhCompress("A", options), Bytes({0xE6, 0xC0}));
+        EXPECT_EQ(LzhCompress("AB", options), Bytes({0xE6, 0xF3, 0xA0}));
+        // Inputs that end inside the first search, and matches reaching into the ring's
+        // initial spaces and zeros.
+        for (int n = 0; n < 300; ++n) {
+            std::string s = RandomBytes(static_cast<size_t>(n), static_cast<uint32_t>(n)).substr(0, n / 2) + std::string(n / 2, 'a');
+            ASSERT_EQ(LzhExpand(LzhCompress(s, options)), s) << n;
+            std::string t = std::string(static_cast<size_t>(n % 70), ' ') + s + std::string(static_cast<size_t>(n % 5), '\0');
+            ASSERT_EQ(LzhExpand(LzhCompress(t, options)), t) << n;
+        }
     }
 }
 
-TEST(Writer, OptimalParsingBeatsGreedyAndLazy)
+// The levels trade speed for size: the optimal parse beats the lazy one, which beats
+// the greedy one; levels out of range are the nearest level.
+TEST(Writer, HigherLevelsWriteSmallerStreams)
 {
     const std::string& data = RealData();
-    TLzhWriterOptions greedy, lazy;
-    greedy.Parse = lpGreedy;
-    lazy.Parse = lpLazy;
-    std::string g = LzhCompress(data, greedy), l = LzhCompress(data, lazy), o = LzhCompress(data);
-    EXPECT_EQ(LzhExpand(g), data);
-    EXPECT_EQ(LzhExpand(l), data);
-    EXPECT_LT(o.size(), l.size());
-    EXPECT_LT(l.size(), g.size());
-    EXPECT_LT(o.size() * 100, g.size() * 99);  // at least 1% smaller than greedy
+    std::vector<size_t> size(kLzhMaxLevel + 1);
+    for (int level : {1, 3, kLzhDefaultLevel, 7, kLzhMaxLevel}) {
+        TLzhWriterOptions options;
+        options.Level = level;
+        std::string stream = LzhCompress(data, options);
+        EXPECT_EQ(LzhExpand(stream), data) << level;
+        size[static_cast<size_t>(level)] = stream.size();
+    }
+    EXPECT_LT(size[kLzhMaxLevel], size[7]);
+    EXPECT_LT(size[7], size[kLzhDefaultLevel]);
+    EXPECT_LT(size[kLzhDefaultLevel], size[3]);
+    EXPECT_LT(size[3], size[1]);
+    EXPECT_LT(size[kLzhMaxLevel] * 100, size[1] * 99);  // at least 1% smaller than greedy
+    // The default stays close to the smallest.
+    EXPECT_LT(size[kLzhDefaultLevel] * 100, size[kLzhMaxLevel] * 103);
+    const std::string piece = data.substr(0, 100000);
+    TLzhWriterOptions low, high, one, nine;
+    low.Level = -5;
+    high.Level = 42;
+    one.Level = 1;
+    nine.Level = 9;
+    EXPECT_EQ(LzhCompress(piece, low), LzhCompress(piece, one));
+    EXPECT_EQ(LzhCompress(piece, high), LzhCompress(piece, nine));
+}
+
+// The smallest level writes no larger streams than the writer did before it had
+// levels (sizes of its streams for these inputs; a smaller stream is welcome, then
+// lower the figure).
+TEST(Writer, SmallestLevelNeverGrows)
+{
+    struct Case {
+        const char* name;
+        std::string data;
+        size_t before;
+    };
+    std::mt19937 rng(7);
+    std::string words;
+    const char* const kWords[] = {"archive ", "entry ", "stream ", "offset ", "header ", "Tessaly ", "\r\n"};
+    while (words.size() < 300000) {
+        if (rng() % 5 == 0)
+            for (int i = 0; i < 16; ++i) words.push_back(static_cast<char>(rng()));
+        else
+            words += kWords[rng() % 7];
+    }
+    const Case cases[] = {
+        {"repetitive", Repetitive(1u << 20), kBeforeRepetitive},
+        {"words and noise", words, kBeforeWords},
+        {"repeats across block ends", RepeatAcrossChunkEnd(), kBeforeRepeats},
+    };
+    for (const Case& c : cases) {
+        TLzhWriterOptions best;
+        best.Level = kLzhMaxLevel;
+        std::string stream = LzhCompress(c.data, best);
+        EXPECT_LE(stream.size(), c.before) << c.name;
+        EXPECT_EQ(LzhExpand(stream), c.data) << c.name;
+    }
 }
 
 // Inputs dominated by one symbol end with the root's second child a leaf; about one in
@@ -147,9 +230,6 @@ TEST(Writer, OptimalParsingBeatsGreedyAndLazy)
 // on expansion; with it every one expands exactly.
 TEST(Writer, EndMarkerCornerCaseNeverReachesTheStream)
 {
-    TLzhWriterOptions unguarded;
-    unguarded.GuardEnd = false;
-    int hazards = 0;
     struct Family {
         const char* name;
         std::string (*make)(size_t);
@@ -158,19 +238,27 @@ TEST(Writer, EndMarkerCornerCaseNeverReachesTheStream)
         {"zeros", [](size_t n) { return std::string(n, '\0'); }},
         {"letter", [](size_t n) { return std::string(n, 'z'); }},
     };
-    for (const Family& f : families) {
-        // Around 19 KB of one byte the length-60 symbol owns the root's second child.
-        for (size_t n = 18800; n < 20400; n += 23) {
-            std::string data = f.make(n);
-            std::string bad = LzhCompress(data, unguarded);
-            if (ExpandWith(bad) != data) ++hazards;
-            std::string good = LzhCompress(data);
-            ASSERT_EQ(ExpandWith(good), data) << f.name << " " << data.size();
-            ASSERT_EQ(ExpandWith(good, 16, 16), data) << f.name << " " << data.size();
+    // Every parse ends its streams through the same safeguard.
+    for (int level : {kLzhMinLevel, kLzhDefaultLevel, kLzhMaxLevel}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TLzhWriterOptions guarded, unguarded;
+        guarded.Level = unguarded.Level = level;
+        unguarded.GuardEnd = false;
+        int hazards = 0;
+        for (const Family& f : families) {
+            // Around 19 KB of one byte the length-60 symbol owns the root's second child.
+            for (size_t n = 18800; n < 20400; n += 23) {
+                std::string data = f.make(n);
+                std::string bad = LzhCompress(data, unguarded);
+                if (ExpandWith(bad) != data) ++hazards;
+                std::string good = LzhCompress(data, guarded);
+                ASSERT_EQ(ExpandWith(good), data) << f.name << " " << data.size();
+                ASSERT_EQ(ExpandWith(good, 16, 16), data) << f.name << " " << data.size();
+            }
         }
+        // The families do reach the corner case, so the check above means something.
+        EXPECT_GT(hazards, 0);
     }
-    // The families do reach the corner case, so the check above means something.
-    EXPECT_GT(hazards, 0);
 }
 
 TEST(Writer, HookFailuresReachTheCaller)
