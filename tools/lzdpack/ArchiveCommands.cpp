@@ -212,11 +212,14 @@ private:
 
 int CmdCreate(const std::vector<std::string>& argv, THostNames& names)
 {
-    Args a = Parse(argv, {"--recurse", "--add"}, {"--directory-info", "--root"});
+    std::vector<std::string> flags = LevelFlags();
+    flags.insert(flags.end(), {"--recurse", "--add"});
+    Args a = Parse(argv, flags, {"--directory-info", "--root"});
     if (a.operands.size() < 2) throw UsageError("an archive and at least one path to pack are needed");
     TLZHBatch b(nullptr);
     b.SetInputBufferSize(kBufferSize);
     b.SetOutputBufferSize(kBufferSize);
+    b.SetCompressionLevel(LevelOf(a));
     std::string info = a.Value("--directory-info", "none");
     if (info == "none") b.SetDirectoryInfo(diNone);
     else if (info == "relative") b.SetDirectoryInfo(diRelativePath);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/Lzh_op.h"
+
 bool Args::Has(const std::string& flag) const
 {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();
@@ -59,4 +61,21 @@ bool WantsHelp(const std::vector<std::string>& argv)
         if (s == "--help" || s == "-h") return true;
     }
     return false;
+}
+
+const std::vector<std::string>& LevelFlags()
+{
+    static const std::vector<std::string> flags = {"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9", "--fast", "--best"};
+    return flags;
+}
+
+int LevelOf(const Args& a)
+{
+    int level = kLzhDefaultLevel;
+    for (const std::string& f : a.flags) {
+        if (f == "--fast") level = kLzhMinLevel;
+        else if (f == "--best") level = kLzhMaxLevel;
+        else if (f.size() == 2 && f[0] == '-' && f[1] >= '1' && f[1] <= '9') level = f[1] - '0';
+    }
+    return level;
 }

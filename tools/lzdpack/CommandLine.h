@@ -41,3 +41,8 @@ Args Parse(const std::vector<std::string>& argv, const std::vector<std::string>&
 
 // True when the arguments ask for the command's help (before any "--").
 bool WantsHelp(const std::vector<std::string>& argv);
+
+// The compression level flags, "-1" ... "-9" with "--fast" (= -1) and "--best" (= -9),
+// for Parse's flags; LevelOf gives the last one given, or the codec's default.
+const std::vector<std::string>& LevelFlags();
+int LevelOf(const Args& a);

@@ -195,6 +195,47 @@ TEST_F(Lzdpack, RawOutputByWhatTheNameLeadsTo)
     EXPECT_EQ(r.out, Text());
 }
 
+// Every level writes a stream that expands to the file; the aliases and the last level
+// given count as documented.
+TEST_F(Lzdpack, CompressionLevels)
+{
+    auto packed = [&](const std::vector<std::string>& flags) {
+        std::vector<std::string> args{"compress"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        args.insert(args.end(), {"text.txt", "out.lzd"});
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Run({"expand", "out.lzd", "back.txt"}).status, 0);
+        EXPECT_EQ(ReadHostFile(At("back.txt")), Text()) << flags.front();
+        return ReadHostFile(At("out.lzd"));
+    };
+    std::vector<std::string> level(10);
+    for (const char* flag : {"-1", "-2", "-3", "-4", "-5", "-6", "-7", "-8", "-9"})
+        level[static_cast<size_t>(flag[1] - '0')] = packed({flag});
+    EXPECT_LT(level[9].size(), level[1].size());
+    EXPECT_EQ(packed({"--fast"}), level[1]);
+    EXPECT_EQ(packed({"--best"}), level[9]);
+    EXPECT_EQ(packed({"-9", "-1"}), level[1]);
+    EXPECT_EQ(packed({"--fast", "-3", "--best"}), level[9]);
+    ASSERT_EQ(Run({"compress", "text.txt", "default.lzd"}).status, 0);
+    EXPECT_EQ(ReadHostFile(At("default.lzd")), level[6]);
+
+    // Archives too: each entry is packed at the level given.
+    WriteHostFile(At("more.txt"), Text() + Text().substr(100, 5000));
+    ASSERT_EQ(Run({"create", "fast.lzd", "text.txt", "more.txt", "-1"}).status, 0);
+    ASSERT_EQ(Run({"create", "--best", "best.lzd", "text.txt", "more.txt"}).status, 0);
+    EXPECT_LT(ReadHostFile(At("best.lzd")).size(), ReadHostFile(At("fast.lzd")).size());
+    for (const char* archive : {"fast.lzd", "best.lzd"}) {
+        Result r = Run({"test", archive});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string out = At("out");
+        std::filesystem::remove_all(out);
+        ::mkdir(out.c_str(), 0755);
+        EXPECT_EQ(Run({"extract", archive, "-C", "out"}).status, 0);
+        EXPECT_EQ(ReadHostFile(out + "/more.txt"), ReadHostFile(At("more.txt"))) << archive;
+    }
+}
+
 TEST_F(Lzdpack, RawOutputIntoADevice)
 {
     if (!MakeDevice("null")) GTEST_SKIP() << "no device nodes here";
@@ -348,7 +389,10 @@ TEST_F(Lzdpack, WrongCommandLinesShowTheUsageAndExitWith2)
         {{}, "usage: lzdpack COMMAND [ARGS]   (lzdpack COMMAND --help for one command)"},
         {{"frobnicate"}, "lzdpack: unknown command \"frobnicate\""},
         {{"expand", "a", "b", "c"}, "lzdpack expand: too many operands"},
-        {{"compress", "--fast", "text.txt"}, "lzdpack compress: unknown option --fast"},
+        {{"compress", "--faster", "text.txt"}, "lzdpack compress: unknown option --faster"},
+        {{"compress", "-0", "text.txt"}, "lzdpack compress: unknown option -0"},
+        {{"compress", "-10", "text.txt"}, "lzdpack compress: unknown option -10"},
+        {{"expand", "-9", "text.lzd"}, "lzdpack expand: unknown option -9"},
         {{"create", "a.lzd"}, "lzdpack create: an archive and at least one path to pack are needed"},
         {{"create", "a.lzd", "x", "--directory-info", "some"}, "lzdpack create: --directory-info takes none, relative or full, not some"},
         {{"extract", "a.lzd", "-C"}, "lzdpack extract: option -C needs a value"},
@@ -367,6 +411,12 @@ TEST_F(Lzdpack, WrongCommandLinesShowTheUsageAndExitWith2)
 
 TEST_F(Lzdpack, HelpDescribesWhereOutputGoes)
 {
+    for (const char* command : {"compress", "create"}) {
+        Result r = Run({command, "--help"});
+        EXPECT_NE(r.out.find("-1 ... -9"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--fast"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("--best"), std::string::npos) << r.out;
+    }
     for (const char* command : {"compress", "expand", "create", "extract"}) {
         Result r = Run({command, "--help"});
         EXPECT_EQ(r.status, 0);

@@ -59,7 +59,7 @@ private:
 
 int RunRaw(bool compress, const std::vector<std::string>& argv)
 {
-    Args a = Parse(argv, {}, {});
+    Args a = Parse(argv, compress ? LevelFlags() : std::vector<std::string>{}, {});
     if (a.operands.size() > 2) throw UsageError("too many operands");
     std::string inName = a.operands.size() > 0 ? a.operands[0] : "-";
     std::string outName = a.operands.size() > 1 ? a.operands[1] : "-";
@@ -70,6 +70,7 @@ int RunRaw(bool compress, const std::vector<std::string>& argv)
     TCustomLZHCompressor codec(nullptr);
     codec.SetInputBufferSize(32768);
     codec.SetOutputBufferSize(32768);
+    codec.SetCompressionLevel(LevelOf(a));
     codec.ReadInput = [&](TObject*, void* buf, uint16_t count, uint16_t& actual) {
         actual = error.empty() ? in.Read(buf, count, error) : 0;
     };

@@ -14,6 +14,12 @@
 
 namespace {
 
+// Every level writes streams that any reader of the format expands.
+#define LEVELS_HELP                                                                             \
+    "-1 ... -9 choose between speed and size: -1 (also --fast) packs fastest, -9 (also --best)\n" \
+    "packs smallest; the default, -6, packs about as fast as gzip -6 and within a few percent\n"   \
+    "of -9. The last one given counts."
+
 struct Command {
     const char* name;
     const char* usage;   // after "lzdpack "
@@ -23,14 +29,17 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"compress", "compress [IN [OUT]]", "Packs IN (or standard input) into one raw stream on OUT (or standard output).",
+    {"compress", "compress [-1 .. -9] [IN [OUT]]",
+     "Packs IN (or standard input) into one raw stream on OUT (or standard output).\n\n"
+     LEVELS_HELP,
      true, CmdCompress},
     {"expand", "expand [IN [OUT]]", "Unpacks one raw stream from IN (or standard input) to OUT (or standard output).",
      true, CmdExpand},
-    {"create", "create ARCHIVE PATH... [--recurse] [--directory-info none|relative|full] [--root DIR] [--add]",
+    {"create", "create ARCHIVE PATH... [-1 .. -9] [--recurse] [--directory-info none|relative|full] [--root DIR] [--add]",
      "Packs files into ARCHIVE. A PATH that is a directory stands for the files in it (and below it\n"
      "with --recurse); its last part may be a mask of * and ?. --add keeps the entries of an existing\n"
-     "ARCHIVE and adds the new ones after them.",
+     "ARCHIVE and adds the new ones after them.\n\n"
+     LEVELS_HELP,
      true, CmdCreate},
     {"list", "list ARCHIVE [--raw]", "Shows the entries (--raw: the archive's file list lines).", false, CmdList},
     {"extract",
