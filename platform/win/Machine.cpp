@@ -18,7 +18,8 @@
 namespace {
 
 std::mutex g_mutex;
-std::string g_root;
+std::string g_root;     // the root's host path, once known
+bool g_seeded = false;  // and whether it has been created and seeded
 std::string g_cwd = "C:\\";
 std::vector<Machine::RootChangedHook> g_hooks;
 
@@ -104,13 +105,25 @@ bool BadChar(unsigned char c, bool allowWildcards)
     }
 }
 
-const std::string& RootLocked()
+// The root's host path, without creating it: naming a host path the machine's way
+// needs only to know where drive C: would be.
+const std::string& RootNameLocked()
 {
     if (g_root.empty()) {
         std::string r = DefaultRoot();
         while (r.size() > 1 && r.back() == '/') r.pop_back();
-        Seed(r);
         g_root = r;
+    }
+    return g_root;
+}
+
+// The root, created and seeded on first use.
+const std::string& RootLocked()
+{
+    RootNameLocked();
+    if (!g_seeded) {
+        Seed(g_root);
+        g_seeded = true;
     }
     return g_root;
 }
@@ -164,6 +177,7 @@ void SetRoot(const std::string& hostRoot)
         while (r.size() > 1 && r.back() == '/') r.pop_back();
         Seed(r);
         g_root = r;
+        g_seeded = true;
         g_cwd = "C:\\";
         hooks = g_hooks;
     }
@@ -323,7 +337,7 @@ std::string FromHostPath(std::string_view hostPath)
     std::string driveC;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        driveC = RootLocked() + "/drive_c";
+        driveC = RootNameLocked() + "/drive_c";
     }
     std::string rest;
     std::string prefix;

@@ -5,7 +5,8 @@
 //   Z:\...  ->  /...               (the host's whole tree)
 //
 // Root: $PALLIMER_ROOT when set, else $XDG_DATA_HOME/pallimer (~/.local/share/pallimer).
-// It is created and seeded on first use; two processes doing that at once both end up
+// It is created and seeded on first use of drive C: or of the root itself (naming host
+// paths on drive Z: does not create it); two processes doing that at once both end up
 // with one intact machine (the seeding runs under a lock file and is idempotent).
 #pragma once
 

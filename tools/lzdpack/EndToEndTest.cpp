@@ -72,15 +72,26 @@ protected:
 
     std::string At(const std::string& name) const { return dir_ / name; }
 
-    // Runs lzdpack with `args` in the test folder.
-    Result Run(const std::vector<std::string>& args) const
+    // Runs lzdpack with `args` in the test folder, on the machine root "machine" there,
+    // or, with `home` given, with no machine root named: HOME is `home` and
+    // XDG_DATA_HOME is `dataHome` (unset when empty).
+    Result Run(const std::vector<std::string>& args, const std::string& home = {}, const std::string& dataHome = {}) const
     {
         Result r;
         std::string outName = At(".out"), errName = At(".err");
         pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir_.Path().c_str()) != 0) _exit(127);
-            ::setenv("PALLIMER_ROOT", (dir_ / "machine").c_str(), 1);
+            if (home.empty()) {
+                ::setenv("PALLIMER_ROOT", (dir_ / "machine").c_str(), 1);
+            } else {
+                ::unsetenv("PALLIMER_ROOT");
+                ::setenv("HOME", home.c_str(), 1);
+                if (dataHome.empty())
+                    ::unsetenv("XDG_DATA_HOME");
+                else
+                    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+            }
             int o = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int e = ::open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(o, 1);
@@ -375,6 +386,41 @@ TEST_F(Lzdpack, ExistingFilesRulesAndMessagesInTheUsersTerms)
     EXPECT_EQ(r.err, "lzdpack create: nowhere/b.lzd: No such file or directory\n");
     r = Run({"expand", "text.txt", "nowhere/x"});
     EXPECT_EQ(r.err, "lzdpack expand: nowhere/x: No such file or directory\n");
+}
+
+// ---- the machine root
+
+// Every command works on host paths, so none may leave a machine root in the user's
+// data folder (it is made only where the emulated machine is needed).
+TEST_F(Lzdpack, HostPathsLeaveNoMachineRoot)
+{
+    const std::string home = At("home"), data = At("data");
+    ::mkdir(home.c_str(), 0755);
+    ::mkdir(data.c_str(), 0755);
+    ::mkdir(At("out").c_str(), 0755);
+    WriteHostFile(At("b.txt"), "bee");
+    const std::vector<std::vector<std::string>> commands = {
+        {"compress", "text.txt", "text.lzd"},
+        {"expand", "text.lzd", "back.txt"},
+        {"stamp", "b.txt", "--date", "2001-02-03 04:05:06", "--attributes", "32"},
+        {"create", "a.lzd", "text.txt", "b.txt"},
+        {"create", "--add", "a.lzd", "back.txt"},
+        {"list", "a.lzd"},
+        {"test", "a.lzd"},
+        {"extract", "a.lzd", "-C", "out"},
+        {"list", "missing.lzd"},
+    };
+    for (const std::string& dataHome : {std::string(), data}) {
+        for (const auto& args : commands) {
+            Result r = Run(args, home, dataHome);
+            if (args[1] != "missing.lzd") {
+                EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+            }
+            EXPECT_TRUE(Names(home).empty()) << args[0] << " wrote into the home folder";
+            EXPECT_TRUE(Names(data).empty()) << args[0] << " wrote into the data folder";
+        }
+    }
+    EXPECT_EQ(ReadHostFile(At("out/b.txt")), "bee");
 }
 
 // ---- the command line
