@@ -57,29 +57,35 @@ void BM_Compress(benchmark::State& state)
 {
     std::string data = Data(static_cast<int>(state.range(0)));
     TLzhWriterOptions options;
-    options.HelperThread = state.range(1) != 0;
+    options.Level = static_cast<int>(state.range(1));
+    options.HelperThread = state.range(2) != 0;
     size_t packed = 0;
     for (auto _ : state) packed = LzhCompress(data, options).size();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-    state.SetLabel(std::string(kNames[state.range(0)]) + (options.HelperThread ? " 2 threads" : " 1 thread") + " ratio " +
+    state.SetLabel(std::string(kNames[state.range(0)]) + " -" + std::to_string(options.Level) +
+                   (options.HelperThread ? " 2 threads" : " 1 thread") + " ratio " +
                    std::to_string(double(packed) / double(data.size())).substr(0, 5));
 }
 
 void BM_Expand(benchmark::State& state)
 {
     std::string data = Data(static_cast<int>(state.range(0)));
-    std::string stream = LzhCompress(data);
+    TLzhWriterOptions options;
+    options.Level = static_cast<int>(state.range(1));
+    std::string stream = LzhCompress(data, options);
     for (auto _ : state) {
         std::string out = LzhExpand(stream);
         if (out.size() != data.size()) state.SkipWithError("length mismatch");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(std::string(kNames[state.range(0)]) + " written at -" + std::to_string(options.Level));
 }
 
-// Wall-clock time: the match search may run on a second thread (second argument 1).
-BENCHMARK(BM_Compress)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Expand)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+// Wall-clock time: levels 7-9 may run their match search on a second thread (third
+// argument 1); the other levels have none.
+BENCHMARK(BM_Compress)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 6}, {0}})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {9}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Expand)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 6, 9}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

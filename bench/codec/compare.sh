@@ -3,17 +3,22 @@
 #
 #   compare.sh LZDPACK DIR [ROUNDS]     (DIR from make_fileset.sh)
 #
-# Per file: the packed sizes (lzdpack, gzip -9, xz -6) and their ratios; the CPU time
-# (user + system, whole process: start, file I/O and all) of compressing (lzdpack
-# against gzip -6 and xz -6) and of expanding (lzdpack expand against gzip -d and
-# xz -d), each the median of ROUNDS rounds (default 5) of enough back-to-back runs to
-# take some 100 ms, divided by the runs. (File names with spaces are not supported.) Then the totals for the executables (exe-*,
-# lib-*) and the texts (text-*), whose expand ratios are the codec's goals (at most
-# 2.0 x gzip -d). Every stream is checked to expand to its file first.
+# Per file: the packed sizes (lzdpack at its default level, gzip -9, xz -6) and their
+# ratios; the CPU time (user + system, whole process: start, file I/O and all) of
+# compressing (lzdpack against gzip -6 and xz -6) and of expanding (lzdpack expand
+# against gzip -d and xz -d), each the median of ROUNDS rounds (default 5) of enough
+# back-to-back runs to take some 100 ms, divided by the runs. (File names with spaces
+# are not supported.) Then the totals for the executables (exe-*, lib-*) and the texts
+# (text-*). Every stream is checked to expand to its file first.
+#
+# Then the levels: for each of lzdpack's levels -1 ... -9 (and, with BASELINE=LZDPACK2,
+# another lzdpack's default, e.g. an older build) the packed size and the compress CPU
+# time summed over the files, each against gzip -1, -6, -9 and xz -6, measured the same
+# way in the same rounds. LEVELS=0 leaves the level table out.
 #
 # CPU time, not the wall clock, so that a busy machine disturbs the figures less; the
-# load average is printed with them. lzdpack compress runs its match search on a second
-# thread, so its CPU time counts both.
+# load average is printed with them. lzdpack compress may run its match search on a
+# second thread, so its CPU time counts both.
 set -euo pipefail
 lzd=${1:?usage: compare.sh LZDPACK DIR [ROUNDS]}
 dir=${2:?usage: compare.sh LZDPACK DIR [ROUNDS]}
@@ -81,4 +86,57 @@ for k in exe text all; do
         "${sum[$k.lc]}" "${sum[$k.gc]}" "${sum[$k.xc]}" "$(ratio "${sum[$k.lc]}" "${sum[$k.gc]}")" "$(ratio "${sum[$k.lc]}" "${sum[$k.xc]}")" \
         "${sum[$k.lx]}" "${sum[$k.gx]}" "${sum[$k.xx]}" "$(ratio "${sum[$k.lx]}" "${sum[$k.gx]}")" "$(ratio "${sum[$k.lx]}" "${sum[$k.xx]}")"
 done
-echo "goal: expand at most 2.0 x gzip -d for the executables and for the texts (columns lzd-x /gz)"
+echo "goal: expand at most 1.6 x gzip -d for the executables (column lzd-x /gz)"
+
+[ "${LEVELS:-1}" = 0 ] && exit 0
+
+# The level table: every command packs every file, taking turns within each round.
+names=(); lcmds=()
+for l in 1 2 3 4 5 6 7 8 9; do names+=("lzdpack -$l"); lcmds+=("$lzd compress -$l"); done
+if [ -n "${BASELINE:-}" ]; then names+=("baseline"); lcmds+=("$BASELINE compress"); fi
+peers=("gzip -1" "gzip -6" "gzip -9" "xz -6")
+for p in "${peers[@]}"; do names+=("$p"); lcmds+=("$p -c"); done
+declare -A size cpu
+for f in "$dir"/*; do
+    n=$(basename "$f")
+    case $n in exe-* | lib-*) kind=exe ;; *) kind=text ;; esac
+    runs=(); vals=()
+    for i in "${!lcmds[@]}"; do
+        # (lzdpack writes OUT itself; the peers write standard output.)
+        case ${lcmds[$i]} in
+            *compress*) c="${lcmds[$i]} $f $work/l.out"; $c > /dev/null ;;
+            *) c="${lcmds[$i]} $f"; $c > "$work/l.out" ;;
+        esac
+        s=$(stat -c %s "$work/l.out")
+        case ${lcmds[$i]} in *compress*)
+            "$lzd" expand "$work/l.out" "$work/l.back"
+            cmp -s "$f" "$work/l.back" || { echo "compare.sh: ${names[$i]} does not round-trip $n" >&2; exit 1; } ;;
+        esac
+        for k in "$kind" all; do size[$k.$i]=$(( ${size[$k.$i]:-0} + s )); done
+        runs+=("$(runs_for $c)"); vals+=("")
+    done
+    for ((r = 0; r < rounds; r++)); do
+        for i in "${!lcmds[@]}"; do
+            case ${lcmds[$i]} in *compress*) c="${lcmds[$i]} $f $work/l.out" ;; *) c="${lcmds[$i]} $f" ;; esac
+            vals[$i]+=" $(awk -v t="$(cpu_ms "${runs[$i]}" $c)" -v n="${runs[$i]}" 'BEGIN { printf "%.3f", t / n }')"
+        done
+    done
+    for i in "${!lcmds[@]}"; do
+        m=$(median ${vals[$i]})
+        for k in "$kind" all; do cpu[$k.$i]=$(awk -v a="${cpu[$k.$i]:-0}" -v b="$m" 'BEGIN { printf "%.3f", a + b }'); done
+    done
+done
+g1=$(( ${#lcmds[@]} - 4 )); g6=$((g1 + 1)); g9=$((g1 + 2)); x6=$((g1 + 3))
+for k in exe text all; do
+    [ -n "${size[$k.0]:-}" ] || continue
+    echo
+    echo "levels, total $k: size and compress CPU ms (median of $rounds rounds per file, summed); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+    printf '%-11s %9s %6s %6s %6s %6s | %8s %6s %6s %6s %6s\n' "" size /gz-1 /gz-6 /gz-9 /xz-6 cpu-ms /gz-1 /gz-6 /gz-9 /xz-6
+    for i in "${!lcmds[@]}"; do
+        printf '%-11s %9d %6s %6s %6s %6s | %8.2f %6s %6s %6s %6s\n' "${names[$i]}" "${size[$k.$i]}" \
+            "$(ratio "${size[$k.$i]}" "${size[$k.$g1]}")" "$(ratio "${size[$k.$i]}" "${size[$k.$g6]}")" \
+            "$(ratio "${size[$k.$i]}" "${size[$k.$g9]}")" "$(ratio "${size[$k.$i]}" "${size[$k.$x6]}")" "${cpu[$k.$i]}" \
+            "$(ratio "${cpu[$k.$i]}" "${cpu[$k.$g1]}")" "$(ratio "${cpu[$k.$i]}" "${cpu[$k.$g6]}")" \
+            "$(ratio "${cpu[$k.$i]}" "${cpu[$k.$g9]}")" "$(ratio "${cpu[$k.$i]}" "${cpu[$k.$x6]}")"
+    done
+done
