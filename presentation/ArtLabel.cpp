@@ -166,6 +166,12 @@ void TArtLabel::Paint()
         int32_t w = b->TextWidth(caption_) + 4, h = b->TextHeight("Wg") + 4;
         SetBounds(Left(), Top(), w, h);
     }
+    // Drawn at the scale of the surface it is copied to.
+    const int scale = Canvas()->Scale();
+    if (buffer_->Scale() != scale) {
+        buffer_->SetSize(0, 0);
+        buffer_->SetScale(scale);
+    }
     buffer_->SetSize(int32_t(r.Width()), int32_t(r.Height()));
     b->Brush()->SetStyle(bsSolid);
     b->FillRect(Rect(0, 0, buffer_->Width(), buffer_->Height()));
@@ -194,7 +200,10 @@ void TArtLabel::Paint()
     else if (HasArtStyle(artStyle_, as3DRaise)) Draw3DText(b, caption_, x, y, light, dark);
     if (HasArtStyle(artStyle_, asGradient)) {
         if (!gradientImage_) gradientImage_ = std::make_unique<TBitmap>();
-        if (gradientOutOfDate_ || gradientImage_->Width() != Width() || gradientImage_->Height() != Height()) {
+        if (gradientOutOfDate_ || gradientImage_->Width() != Width() || gradientImage_->Height() != Height() ||
+            gradientImage_->Scale() != scale) {
+            gradientImage_->SetSize(0, 0);
+            gradientImage_->SetScale(scale);
             gradientImage_->SetSize(Width(), Height());
             TCanvas* g = gradientImage_->Canvas();
             g->Brush()->SetStyle(bsSolid);
@@ -218,6 +227,7 @@ void TArtLabel::Paint()
     // Only the caption's shapes are copied: the mask is black where they lie.
     TBitmap mask;
     mask.SetMonochrome(true);
+    mask.SetScale(scale);
     mask.SetSize(buffer_->Width(), buffer_->Height());
     TCanvas* m = mask.Canvas();
     m->SetFont(Font());

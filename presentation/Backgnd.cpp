@@ -97,6 +97,7 @@ void FillBackground(TCanvas* Canvas, const TRect& Rect, const TBackgndObj* BackO
         break;
     case bgGradient: {
         TBitmap image;
+        image.SetScale(Canvas->Scale());
         image.SetSize(int32_t(Rect.Width()), int32_t(Rect.Height()));
         PaintGradient(image.Canvas(), ::Rect(0, 0, image.Width(), image.Height()), BackObj->Gradient());
         Canvas->Draw(Rect.Left, Rect.Top, &image);

@@ -236,6 +236,7 @@ void PaintLineGradient(TCanvas* Canvas, const TRect& Rect, TGradientColors Color
     if (Direction != diHorizonal && Direction != diVertical) return;
     // The bands are drawn once into an 8-pixel strip, which is then tiled across.
     TBitmap strip;
+    strip.SetScale(Canvas->Scale());
     if (Direction == diHorizonal)
         strip.SetSize(8, Clamp32(Rect.Height()));
     else
@@ -348,7 +349,9 @@ void DrawMaskedImage(TCanvas* Canvas, int X, int Y, const TBitmap* Image, const 
 {
     if (!Canvas || !Image || !Mask) return;
     int w = Image->Width(), h = Image->Height();
-    TBitmap work(w, h);
+    TBitmap work;
+    work.SetScale(Canvas->Scale());
+    work.SetSize(w, h);
     TCanvas* wc = work.Canvas();
     wc->CopyRect(Rect(0, 0, w, h), Canvas, Bounds(X, Y, w, h));
     wc->SetCopyMode(SRCINVERT);
@@ -369,6 +372,7 @@ void DrawPictureText(TCanvas* Canvas, int X, int Y, const std::string& Text, con
     // The mask: white paper, black glyphs, exactly the text's extent.
     TBitmap mask;
     mask.SetMonochrome(true);
+    mask.SetScale(Canvas->Scale());
     TCanvas* mc = mask.Canvas();
     mc->SetFont(Canvas->Font());
     mc->Font()->SetColor(clBlack);
@@ -376,7 +380,9 @@ void DrawPictureText(TCanvas* Canvas, int X, int Y, const std::string& Text, con
     mask.SetSize(w, h);
     mc->TextOut(0, 0, Text);
 
-    TBitmap work(w, h);
+    TBitmap work;
+    work.SetScale(Canvas->Scale());
+    work.SetSize(w, h);
     TCanvas* wc = work.Canvas();
     wc->CopyRect(Rect(0, 0, w, h), Canvas, Bounds(X, Y, w, h));
     auto drawPicture = [&] {

@@ -2,6 +2,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Published.h"
+#include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PublishControl.h"
 
@@ -116,15 +117,18 @@ void TnyAnimated::Paint()
         return;
     }
     TRect s = Rect(Width() * frame_, 0, Width() * frame_ + Width(), Height());
+    // The strip as drawn for the canvas's scale, when it has been.
+    const TBitmap& strip = PictureForScale(*bitMap_, c.Scale());
     if (transparentColor_ >= 0) {
         TBitmap work;
+        work.SetScale(c.Scale());
         work.SetSize(bitMap_->Width(), bitMap_->Height());
         TCanvas* w = work.Canvas();
         w->Brush()->SetStyle(bsSolid);
         w->Brush()->SetColor(Color());
-        w->BrushCopy(d, bitMap_.get(), s, transparentColor_);
+        w->BrushCopy(d, &strip, s, transparentColor_);
         c.CopyRect(d, w, d);
     } else {
-        c.CopyRect(d, bitMap_->Canvas(), s);
+        c.CopyRect(d, strip.Canvas(), s);
     }
 }

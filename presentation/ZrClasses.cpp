@@ -12,7 +12,8 @@ TZrGraphicControl::~TZrGraphicControl() = default;
 
 void TZrGraphicControl::Paint()
 {
-    if (buffer_->Width() != Width() || buffer_->Height() != Height()) UpdateBuffer();
+    if (buffer_->Width() != Width() || buffer_->Height() != Height() || buffer_->Scale() != DeviceScale())
+        UpdateBuffer();
     TCanvas& c = *Canvas();
     TRect r = c.ClipRect();
     TCopyMode saved = c.CopyMode();
@@ -32,8 +33,11 @@ void TZrGraphicControl::DrawBuffer()
 
 void TZrGraphicControl::UpdateBuffer()
 {
-    if (buffer_->Width() != Width() || buffer_->Height() != Height()) {
+    // The buffer has the scale of the surface it is copied to, so a copy is 1:1.
+    const int scale = DeviceScale();
+    if (buffer_->Width() != Width() || buffer_->Height() != Height() || buffer_->Scale() != scale) {
         buffer_ = std::make_unique<TBitmap>();
+        buffer_->SetScale(scale);
         buffer_->SetSize(Width(), Height());
     }
 }

@@ -76,19 +76,52 @@ void TBitmap::SetSize(int32_t w, int32_t h)
     w = std::max(w, 0);
     h = std::max(h, 0);
     if (w == width_ && h == height_) return;
-    if (int64_t(w) * int64_t(h) > kMaxPixels) throw EOutOfResources("Out of system resources");
+    const int64_t dw = int64_t(w) * scale_, dh = int64_t(h) * scale_;
+    if (dw * dh > kMaxPixels) throw EOutOfResources("Out of system resources");
     std::vector<uint32_t> grown;
     try {
-        grown.assign(size_t(w) * size_t(h), 0xFFFFFFu);
+        grown.assign(size_t(dw) * size_t(dh), 0xFFFFFFu);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of system resources");
     }
-    int32_t cw = std::min(w, width_), ch = std::min(h, height_);
-    for (int32_t y = 0; cw > 0 && y < ch; ++y)
-        std::memcpy(grown.data() + size_t(y) * size_t(w), ScanLine(y), size_t(cw) * sizeof(uint32_t));
+    int64_t cw = std::min<int64_t>(dw, DeviceWidth()), ch = std::min<int64_t>(dh, DeviceHeight());
+    for (int64_t y = 0; cw > 0 && y < ch; ++y)
+        std::memcpy(grown.data() + size_t(y) * size_t(dw), ScanLine(int32_t(y)), size_t(cw) * sizeof(uint32_t));
     pixels_.swap(grown);
     width_ = w;
     height_ = h;
+}
+
+void TBitmap::SetScale(int s)
+{
+    s = std::clamp(s, 1, kMaxScale);
+    if (s == scale_) return;
+    const int64_t dw = int64_t(width_) * s, dh = int64_t(height_) * s;
+    if (dw * dh > kMaxPixels) throw EOutOfResources("Out of system resources");
+    std::vector<uint32_t> store;
+    try {
+        store.resize(size_t(dw) * size_t(dh));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Out of system resources");
+    }
+    // Each logical pixel's top-left device pixel fills its new block.
+    for (int64_t y = 0; y < dh; ++y) {
+        const uint32_t* from = ScanLine(int32_t(y / s * scale_));
+        uint32_t* to = store.data() + size_t(y) * size_t(dw);
+        for (int64_t x = 0; x < dw; ++x) to[x] = from[x / s * scale_];
+    }
+    pixels_.swap(store);
+    scale_ = s;
+}
+
+void TBitmap::TakeImageAtScale(TBitmap& Image, int S)
+{
+    if (S < 1 || S > kMaxScale || Image.scale_ != 1 || Image.width_ % S != 0 || Image.height_ % S != 0)
+        throw EInvalidGraphic("Bitmap image is not valid: its size does not fit the scale");
+    TakeImage(Image);
+    width_ /= S;
+    height_ /= S;
+    scale_ = S;
 }
 
 void TBitmap::SetMonochrome(bool v)
@@ -113,6 +146,7 @@ void TBitmap::Assign(const TPersistent* Source)
         pixels_.swap(copy);
         width_ = b->width_;
         height_ = b->height_;
+        scale_ = b->scale_;
         monochrome_ = b->monochrome_;
         return;
     }
@@ -126,8 +160,10 @@ void TBitmap::TakeImage(TBitmap& other)
     other.pixels_.clear();
     width_ = other.width_;
     height_ = other.height_;
+    scale_ = other.scale_;
     monochrome_ = other.monochrome_;
     other.width_ = other.height_ = 0;
+    other.scale_ = 1;
     other.monochrome_ = false;
 }
 

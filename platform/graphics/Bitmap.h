@@ -1,7 +1,13 @@
 // TBitmap: an off-screen image with its canvas.
 //
-// Pixel store: Height rows of Width 32-bit pixels, top row first, no padding between
-// rows (ScanLine(y) == Bits() + y * Width). Each pixel is
+// Size and scale. Width and Height are the image's logical size, the one its canvas draws
+// in. A bitmap of Scale S holds S x S device pixels for each logical pixel (a window's
+// surface on a screen of that device-pixel ratio, or a picture drawn for it): its store
+// is DeviceWidth = Width * S by DeviceHeight = Height * S pixels. Scale 1, the default,
+// makes the two the same. ScanLine, Bits and the image files address the store.
+//
+// Pixel store: DeviceHeight rows of DeviceWidth 32-bit pixels, top row first, no padding
+// between rows (ScanLine(y) == Bits() + y * DeviceWidth). Each pixel is
 //
 //   bits 31..24   23..16   15..8    7..0
 //   +----------+--------+--------+--------+
@@ -53,13 +59,26 @@ public:
     ~TBitmap() override;
     std::string ClassName() const override { return "TBitmap"; }
 
+    static constexpr int kMaxScale = 8;
+
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // Negative values count as 0. Raise EOutOfResources above kMaxPixels.
+    // Negative values count as 0. Raise EOutOfResources above kMaxPixels (of the store).
     void SetWidth(int32_t w) { SetSize(w, height_); }
     void SetHeight(int32_t h) { SetSize(width_, h); }
     void SetSize(int32_t w, int32_t h);
     bool Empty() const { return width_ == 0 || height_ == 0; }
+
+    // Device pixels per logical pixel, 1..kMaxScale. Changing it keeps the logical size
+    // and the picture: each logical pixel's top-left device pixel is spread over the new
+    // S x S block (nearest neighbour).
+    int Scale() const { return scale_; }
+    void SetScale(int s);
+    int32_t DeviceWidth() const { return width_ * scale_; }
+    int32_t DeviceHeight() const { return height_ * scale_; }
+    // Takes the pixels of Image (a bitmap of scale 1) as a picture drawn at scale S: the
+    // logical size is Image's size divided by S, which must divide it. Image is left empty.
+    void TakeImageAtScale(TBitmap& Image, int S);
 
     // Switching on reduces the image to black and white: pixels equal to the canvas's brush
     // colour become white, all others black (as a copy into a monochrome bitmap does).
@@ -70,21 +89,22 @@ public:
     // The canvas drawing into this bitmap; it lives as long as the bitmap.
     TCanvas* Canvas() const { return canvas_.get(); }
 
-    uint32_t* ScanLine(int32_t y) { return pixels_.data() + size_t(y) * size_t(width_); }
-    const uint32_t* ScanLine(int32_t y) const { return pixels_.data() + size_t(y) * size_t(width_); }
+    uint32_t* ScanLine(int32_t y) { return pixels_.data() + size_t(y) * size_t(DeviceWidth()); }
+    const uint32_t* ScanLine(int32_t y) const { return pixels_.data() + size_t(y) * size_t(DeviceWidth()); }
     uint32_t* Bits() { return pixels_.data(); }
     const uint32_t* Bits() const { return pixels_.data(); }
 
-    // Copies size, pixels and the monochrome flag of another TBitmap (the canvas keeps
-    // its own state). A null source empties the bitmap.
+    // Copies size, scale, pixels and the monochrome flag of another TBitmap (the canvas
+    // keeps its own state). A null source empties the bitmap.
     void Assign(const TPersistent* Source) override;
-    // Moves the image (size, pixels, monochrome flag) of `other` into this bitmap without
-    // copying; `other` is left empty. Both canvases stay with their bitmaps.
+    // Moves the image (size, scale, pixels, monochrome flag) of `other` into this bitmap
+    // without copying; `other` is left empty. Both canvases stay with their bitmaps.
     void TakeImage(TBitmap& other);
 
     // BMP files (see BmpFile.h): any uncompressed or RLE file with 1, 4, 8, 16, 24 or 32
     // bits per pixel is read; a 1-bit file with a black-and-white palette gives a
     // monochrome bitmap. Writing gives a 1-bit file for a monochrome bitmap, else 24-bit.
+    // Files hold the store's pixels; a bitmap read from one has scale 1.
     // Reading raises EInvalidGraphic and leaves the bitmap unchanged on bad data.
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream) const;
@@ -104,6 +124,7 @@ public:
 private:
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int scale_ = 1;
     bool monochrome_ = false;
     std::vector<uint32_t> pixels_;
     std::unique_ptr<TCanvas> canvas_;

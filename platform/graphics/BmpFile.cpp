@@ -225,7 +225,7 @@ void ReadBmp(const uint8_t* data, size_t size, TBitmap& out)
 
 std::vector<uint8_t> WriteBmp(const TBitmap& bitmap)
 {
-    uint32_t w = uint32_t(bitmap.Width()), h = uint32_t(bitmap.Height());
+    uint32_t w = uint32_t(bitmap.DeviceWidth()), h = uint32_t(bitmap.DeviceHeight());
     bool mono = bitmap.Monochrome();
     uint32_t bpp = mono ? 1 : 24;
     uint64_t stride = ((uint64_t(w) * bpp + 31) / 32) * 4;

@@ -137,14 +137,17 @@ TCanvas::TCanvas(TBitmap* bitmap)
 
 TCanvas::~TCanvas() = default;
 
+int TCanvas::Scale() const { return bitmap_->Scale(); }
+
 bool TCanvas::Clip(DeviceClip& c) const
 {
-    c = DeviceClip{0, 0, bitmap_->Width(), bitmap_->Height()};
+    const int64_t S = bitmap_->Scale();
+    c = DeviceClip{0, 0, bitmap_->DeviceWidth(), bitmap_->DeviceHeight()};
     if (clipSet_) {
-        c.l = std::max<int64_t>(c.l, clip_.Left);
-        c.t = std::max<int64_t>(c.t, clip_.Top);
-        c.r = std::min<int64_t>(c.r, clip_.Right);
-        c.b = std::min<int64_t>(c.b, clip_.Bottom);
+        c.l = std::max<int64_t>(c.l, clip_.Left * S);
+        c.t = std::max<int64_t>(c.t, clip_.Top * S);
+        c.r = std::min<int64_t>(c.r, clip_.Right * S);
+        c.b = std::min<int64_t>(c.b, clip_.Bottom * S);
     }
     return c.l < c.r && c.t < c.b;
 }
@@ -153,8 +156,10 @@ TRect TCanvas::ClipRect() const
 {
     DeviceClip c;
     if (!Clip(c)) return TRect{};
-    return TRect{Clamp32(c.l - origin_.X), Clamp32(c.t - origin_.Y), Clamp32(c.r - origin_.X),
-                 Clamp32(c.b - origin_.Y)};
+    // The clip box lies on whole logical pixels: its device edges are multiples of S.
+    const int64_t S = bitmap_->Scale();
+    return TRect{Clamp32(c.l / S - origin_.X), Clamp32(c.t / S - origin_.Y), Clamp32(c.r / S - origin_.X),
+                 Clamp32(c.b / S - origin_.Y)};
 }
 
 void TCanvas::SetClipRect(const TRect& r)
@@ -188,7 +193,9 @@ TColor TCanvas::Pixel(int32_t x, int32_t y) const
 {
     DeviceClip c;
     if (!Clip(c)) return -1;
-    int64_t dx = int64_t(x) + origin_.X, dy = int64_t(y) + origin_.Y;
+    // The logical pixel's top-left device pixel.
+    const int64_t S = bitmap_->Scale();
+    int64_t dx = (int64_t(x) + origin_.X) * S, dy = (int64_t(y) + origin_.Y) * S;
     if (dx < c.l || dx >= c.r || dy < c.t || dy >= c.b) return -1;
     return PixelToColor(bitmap_->ScanLine(int32_t(dy))[dx]);
 }
@@ -197,7 +204,18 @@ void TCanvas::SetPixel(int32_t x, int32_t y, TColor color)
 {
     DeviceClip c;
     if (!Clip(c)) return;
-    int64_t dx = int64_t(x) + origin_.X, dy = int64_t(y) + origin_.Y;
+    const int64_t S = bitmap_->Scale();
+    int64_t dx = (int64_t(x) + origin_.X) * S, dy = (int64_t(y) + origin_.Y) * S;
+    FillDevice(dx, dy, dx + S, dy + S, DevicePixelOf(color), c);
+}
+
+void TCanvas::SetDevicePixel(int32_t x, int32_t y, int sx, int sy, TColor color)
+{
+    DeviceClip c;
+    if (!Clip(c)) return;
+    const int64_t S = bitmap_->Scale();
+    if (sx < 0 || sy < 0 || sx >= S || sy >= S) return;
+    int64_t dx = (int64_t(x) + origin_.X) * S + sx, dy = (int64_t(y) + origin_.Y) * S + sy;
     FillDevice(dx, dy, dx + 1, dy + 1, DevicePixelOf(color), c);
 }
 
@@ -206,8 +224,9 @@ void TCanvas::FillRect(const TRect& r)
     if (brush_->Style() == bsClear) return;
     DeviceClip c;
     if (!Clip(c)) return;
-    FillDevice(int64_t(r.Left) + origin_.X, int64_t(r.Top) + origin_.Y, int64_t(r.Right) + origin_.X,
-               int64_t(r.Bottom) + origin_.Y, DevicePixelOf(brush_->Color()), c);
+    const int64_t S = bitmap_->Scale();
+    FillDevice((int64_t(r.Left) + origin_.X) * S, (int64_t(r.Top) + origin_.Y) * S, (int64_t(r.Right) + origin_.X) * S,
+               (int64_t(r.Bottom) + origin_.Y) * S, DevicePixelOf(brush_->Color()), c);
 }
 
 void TCanvas::FrameRect(const TRect& r)
@@ -215,24 +234,26 @@ void TCanvas::FrameRect(const TRect& r)
     if (brush_->Style() == bsClear || r.IsEmpty()) return;
     DeviceClip c;
     if (!Clip(c)) return;
+    const int64_t S = bitmap_->Scale();
     uint32_t p = DevicePixelOf(brush_->Color());
-    int64_t l = int64_t(r.Left) + origin_.X, t = int64_t(r.Top) + origin_.Y;
-    int64_t rr = int64_t(r.Right) + origin_.X, b = int64_t(r.Bottom) + origin_.Y;
-    FillDevice(l, t, rr, t + 1, p, c);
-    FillDevice(l, b - 1, rr, b, p, c);
-    FillDevice(l, t, l + 1, b, p, c);
-    FillDevice(rr - 1, t, rr, b, p, c);
+    int64_t l = (int64_t(r.Left) + origin_.X) * S, t = (int64_t(r.Top) + origin_.Y) * S;
+    int64_t rr = (int64_t(r.Right) + origin_.X) * S, b = (int64_t(r.Bottom) + origin_.Y) * S;
+    FillDevice(l, t, rr, t + S, p, c);
+    FillDevice(l, b - S, rr, b, p, c);
+    FillDevice(l, t, l + S, b, p, c);
+    FillDevice(rr - S, t, rr, b, p, c);
 }
 
 void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     DeviceClip c;
     if (!Clip(c)) return;
-    int64_t l = int64_t(std::min(x1, x2)) + origin_.X, r = int64_t(std::max(x1, x2)) + origin_.X;
-    int64_t t = int64_t(std::min(y1, y2)) + origin_.Y, b = int64_t(std::max(y1, y2)) + origin_.Y;
+    const int64_t S = bitmap_->Scale();
+    int64_t l = (int64_t(std::min(x1, x2)) + origin_.X) * S, r = (int64_t(std::max(x1, x2)) + origin_.X) * S;
+    int64_t t = (int64_t(std::min(y1, y2)) + origin_.Y) * S, b = (int64_t(std::max(y1, y2)) + origin_.Y) * S;
     if (l >= r || t >= b) return;
     bool pen = pen_->Style() != psClear;
-    int64_t pw = pen ? std::max<int32_t>(1, pen_->Width()) : 0;
+    int64_t pw = pen ? std::max<int32_t>(1, pen_->Width()) * S : 0;
     if (brush_->Style() != bsClear)
         FillDevice(l + pw, t + pw, r - pw, b - pw, DevicePixelOf(brush_->Color()), c);
     if (pen) {
@@ -281,12 +302,14 @@ void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     DeviceClip c;
     if (!Clip(c)) return;
-    int64_t l = int64_t(std::min(x1, x2)) + origin_.X, r = int64_t(std::max(x1, x2)) + origin_.X;
-    int64_t t = int64_t(std::min(y1, y2)) + origin_.Y, b = int64_t(std::max(y1, y2)) + origin_.Y;
+    // Decided row by row of device pixels: the outline is as fine as the device.
+    const int64_t S = bitmap_->Scale();
+    int64_t l = (int64_t(std::min(x1, x2)) + origin_.X) * S, r = (int64_t(std::max(x1, x2)) + origin_.X) * S;
+    int64_t t = (int64_t(std::min(y1, y2)) + origin_.Y) * S, b = (int64_t(std::max(y1, y2)) + origin_.Y) * S;
     bool pen = pen_->Style() != psClear;
     bool fill = brush_->Style() != bsClear;
     if (!pen && !fill) return;
-    int64_t pw = pen ? std::max<int32_t>(1, pen_->Width()) : 0;
+    int64_t pw = pen ? std::max<int32_t>(1, pen_->Width()) * S : 0;
     uint32_t penPix = DevicePixelOf(pen_->Color()), brushPix = DevicePixelOf(brush_->Color());
     for (int64_t y = std::max(t, c.t); y < std::min(b, c.b); ++y) {
         int64_t a, z;
@@ -312,8 +335,11 @@ void TCanvas::LineTo(int32_t x, int32_t y)
 {
     TPoint from = penPos_;
     penPos_ = Point(x, y);
-    DeviceClip c;
-    if (pen_->Style() == psClear || !Clip(c)) return;
+    DeviceClip dc;
+    if (pen_->Style() == psClear || !Clip(dc)) return;
+    // The walk goes over logical pixels; each step fills its pen square in device pixels.
+    const int64_t S = bitmap_->Scale();
+    const DeviceClip c{dc.l / S, dc.t / S, dc.r / S, dc.b / S};
     uint32_t p = DevicePixelOf(pen_->Color());
     int64_t pw = std::max<int32_t>(1, pen_->Width());
     // Dash patterns as alternating on/off run lengths, for thin pens only.
@@ -354,7 +380,7 @@ void TCanvas::LineTo(int32_t x, int32_t y)
         bool on = pattern.empty() || seg % 2 == 0;
         if (on) {
             int64_t h = (pw - 1) / 2;
-            FillDevice(x0 - h, y0 - h, x0 - h + pw, y0 - h + pw, p, c);
+            FillDevice((x0 - h) * S, (y0 - h) * S, (x0 - h + pw) * S, (y0 - h + pw) * S, p, dc);
         }
         if (!pattern.empty() && ++run >= pattern[seg]) {
             run = 0;
@@ -388,19 +414,39 @@ TSize TCanvas::TextExtent(const std::string& text) const
     return TSize{TextWidth(text), TextHeight(text)};
 }
 
-// Glyphs of `text` with the cell's top-left at device (x, y); no background. Characters
-// whose index has a 1 in `underline` (when given) get their own underline.
+// Glyphs of `text` with the cell's top-left at (x, y) of the bitmap's logical grid; no
+// background. The character at `underlineIndex` (when >= 0) gets its own underline.
+//
+// The line takes exactly the room its logical measures say (TextWidth). On a scaled
+// bitmap the glyphs come from the face rendered at the scaled size, spaced by that face's
+// own advances, stretched evenly to the line's scaled width: a hinted small face rounds
+// its advances to whole pixels, and spacing a larger face by them would open gaps.
 void TCanvas::DrawTextLine(int64_t x, int64_t y, const std::string& text, int underlineIndex,
                            const DeviceClip& c)
 {
+    const int64_t S = bitmap_->Scale();
     TFontFace& face = font_->Face();
+    TFontFace& inkFace = font_->Face(int(S));
     const TFontMetrics& m = face.Metrics();
     uint32_t ink = DevicePixelOf(font_->Color());
-    int64_t baseline = y + m.Ascent;
-    int64_t pen = x;
+    int64_t baseline = (y + m.Ascent) * S;  // device
+    int64_t logicalWidth = 0, inkWidth = 0;
+    for (unsigned char ch : text) {
+        logicalWidth += face.Glyph(ch).Advance;
+        if (S > 1) inkWidth += inkFace.Glyph(ch).Advance;
+    }
+    // Device position of the pen before character i, given the ink face's advances so far.
+    auto penAt = [&](int64_t logicalSoFar, int64_t inkSoFar) {
+        if (S == 1) return x + logicalSoFar;
+        if (inkWidth <= 0) return (x + logicalSoFar) * S;
+        return x * S + (2 * inkSoFar * logicalWidth * S + inkWidth) / (2 * inkWidth);
+    };
+    int64_t logicalPen = 0, inkPen = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const TGlyph& g = face.Glyph(uint8_t(text[i]));
-        int64_t gx = pen + g.Left, gy = baseline - g.Top;
+        const TGlyph& measure = face.Glyph(uint8_t(text[i]));
+        const TGlyph& g = S == 1 ? measure : inkFace.Glyph(uint8_t(text[i]));
+        const int64_t from = penAt(logicalPen, inkPen);
+        int64_t gx = from + g.Left, gy = baseline - g.Top;
         if (gx < c.r && gy < c.b && gx + g.Width > c.l && gy + g.Height > c.t) {
             for (int32_t row = 0; row < g.Height; ++row) {
                 int64_t py = gy + row;
@@ -413,18 +459,20 @@ void TCanvas::DrawTextLine(int64_t x, int64_t y, const std::string& text, int un
                 }
             }
         }
+        logicalPen += measure.Advance;
+        inkPen += g.Advance;
         if (int(i) == underlineIndex)
-            FillDevice(pen, baseline + m.UnderlinePosition, pen + g.Advance,
-                       baseline + m.UnderlinePosition + m.UnderlineThickness, ink, c);
-        pen += g.Advance;
+            FillDevice(from, baseline + m.UnderlinePosition * S, penAt(logicalPen, inkPen),
+                       baseline + (m.UnderlinePosition + m.UnderlineThickness) * S, ink, c);
     }
+    const int64_t end = (x + logicalWidth) * S;
     TFontStyles st = font_->Style();
     if (st.Contains(fsUnderline))
-        FillDevice(x, baseline + m.UnderlinePosition, pen,
-                   baseline + m.UnderlinePosition + m.UnderlineThickness, ink, c);
+        FillDevice(x * S, baseline + m.UnderlinePosition * S, end,
+                   baseline + (m.UnderlinePosition + m.UnderlineThickness) * S, ink, c);
     if (st.Contains(fsStrikeOut))
-        FillDevice(x, baseline - m.StrikeOutPosition, pen,
-                   baseline - m.StrikeOutPosition + m.StrikeOutThickness, ink, c);
+        FillDevice(x * S, baseline - m.StrikeOutPosition * S, end,
+                   baseline + (m.StrikeOutThickness - m.StrikeOutPosition) * S, ink, c);
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
@@ -434,10 +482,11 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
         penPos_.X = Clamp32(int64_t(x) + TextWidth(text));
         return;
     }
+    const int64_t S = bitmap_->Scale();
     int64_t dx = int64_t(x) + origin_.X, dy = int64_t(y) + origin_.Y;
     int32_t w = TextWidth(text);
     if (brush_->Style() != bsClear)
-        FillDevice(dx, dy, dx + w, dy + font_->Metrics().Height, DevicePixelOf(brush_->Color()), c);
+        FillDevice(dx * S, dy * S, (dx + w) * S, (dy + font_->Metrics().Height) * S, DevicePixelOf(brush_->Color()), c);
     DrawTextLine(dx, dy, text, -1, c);
     penPos_ = Point(Clamp32(int64_t(x) + w), y);
 }
@@ -446,10 +495,11 @@ void TCanvas::TextRect(const TRect& r, int32_t x, int32_t y, const std::string& 
 {
     DeviceClip c;
     if (!Clip(c)) return;
-    c.l = std::max(c.l, int64_t(r.Left) + origin_.X);
-    c.t = std::max(c.t, int64_t(r.Top) + origin_.Y);
-    c.r = std::min(c.r, int64_t(r.Right) + origin_.X);
-    c.b = std::min(c.b, int64_t(r.Bottom) + origin_.Y);
+    const int64_t S = bitmap_->Scale();
+    c.l = std::max(c.l, (int64_t(r.Left) + origin_.X) * S);
+    c.t = std::max(c.t, (int64_t(r.Top) + origin_.Y) * S);
+    c.r = std::min(c.r, (int64_t(r.Right) + origin_.X) * S);
+    c.b = std::min(c.b, (int64_t(r.Bottom) + origin_.Y) * S);
     if (c.l >= c.r || c.t >= c.b) return;
     if (brush_->Style() != bsClear) FillDevice(c.l, c.t, c.r, c.b, DevicePixelOf(brush_->Color()), c);
     DrawTextLine(int64_t(x) + origin_.X, int64_t(y) + origin_.Y, text, -1, c);
@@ -577,13 +627,15 @@ int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t format)
 
     DeviceClip c;
     if (!Clip(c)) return Clamp32(total);
+    // Layout in the bitmap's logical grid; only clipping and filling go to device pixels.
+    const int64_t S = bitmap_->Scale();
     int64_t L = int64_t(r.Left) + origin_.X, T = int64_t(r.Top) + origin_.Y;
     int64_t R = int64_t(r.Right) + origin_.X, B = int64_t(r.Bottom) + origin_.Y;
     if (!(format & DT_NOCLIP)) {
-        c.l = std::max(c.l, L);
-        c.t = std::max(c.t, T);
-        c.r = std::min(c.r, R);
-        c.b = std::min(c.b, B);
+        c.l = std::max(c.l, L * S);
+        c.t = std::max(c.t, T * S);
+        c.r = std::min(c.r, R * S);
+        c.b = std::min(c.b, B * S);
         if (c.l >= c.r || c.t >= c.b) return Clamp32(total);
     }
     int64_t y = T;
@@ -598,7 +650,7 @@ int32_t TCanvas::DrawText(const std::string& text, TRect& r, uint32_t format)
         int64_t x = L;
         if (format & DT_CENTER) x = L + (R - L - w) / 2;
         else if (format & DT_RIGHT) x = R - w;
-        if (opaque) FillDevice(x, y, x + w, y + m.Height, back, c);
+        if (opaque) FillDevice(x * S, y * S, (x + w) * S, (y + m.Height) * S, back, c);
         if (expandTabs && line.text.find('\t') != std::string::npos) {
             // Draw the pieces between tabs at their stops.
             int64_t pen = 0;
@@ -636,11 +688,15 @@ void TCanvas::Transfer(const TRect& dest, const TBitmap* src, const TRect& sourc
                        int mode, TColor keyColor)
 {
     if (!src || src->Empty()) return;
-    int64_t dw = dest.Width(), dh = dest.Height(), sw = source.Width(), sh = source.Height();
+    // Both rectangles in device pixels of their bitmaps; between different scales the
+    // copy is a stretch by nearest neighbour (whole factors repeat or drop pixels evenly).
+    const int64_t Sd = bitmap_->Scale(), Ss = src->Scale();
+    int64_t dw = dest.Width() * Sd, dh = dest.Height() * Sd, sw = source.Width() * Ss, sh = source.Height() * Ss;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     DeviceClip c;
     if (!Clip(c)) return;
-    int64_t dl = int64_t(dest.Left) + origin_.X, dt = int64_t(dest.Top) + origin_.Y;
+    int64_t dl = (int64_t(dest.Left) + origin_.X) * Sd, dt = (int64_t(dest.Top) + origin_.Y) * Sd;
+    const int64_t sl = int64_t(source.Left) * Ss, st = int64_t(source.Top) * Ss;
     int64_t x0 = std::max(dl, c.l), x1 = std::min(dl + dw, c.r);
     int64_t y0 = std::max(dt, c.t), y1 = std::min(dt + dh, c.b);
     if (x0 >= x1 || y0 >= y1) return;
@@ -649,16 +705,15 @@ void TCanvas::Transfer(const TRect& dest, const TBitmap* src, const TRect& sourc
     // (Extents reach 2^32, so the product of two needs more than 64 bits.)
     using i128 = __int128;
     auto mapX = [&](int64_t x) {
-        return sw == dw ? source.Left + (x - dl)
-                        : source.Left + int64_t((i128(x - dl) * 2 + 1) * sw / (i128(dw) * 2));
+        return sw == dw ? sl + (x - dl) : sl + int64_t((i128(x - dl) * 2 + 1) * sw / (i128(dw) * 2));
     };
     auto mapY = [&](int64_t y) {
-        return sh == dh ? source.Top + (y - dt)
-                        : source.Top + int64_t((i128(y - dt) * 2 + 1) * sh / (i128(dh) * 2));
+        return sh == dh ? st + (y - dt) : st + int64_t((i128(y - dt) * 2 + 1) * sh / (i128(dh) * 2));
     };
+    const int64_t srcW = src->DeviceWidth(), srcH = src->DeviceHeight();
     // The mapping is monotonic: trim the columns whose source lies outside the bitmap.
-    while (x0 < x1 && (mapX(x0) < 0 || mapX(x0) >= src->Width())) ++x0;
-    while (x1 > x0 && (mapX(x1 - 1) < 0 || mapX(x1 - 1) >= src->Width())) --x1;
+    while (x0 < x1 && (mapX(x0) < 0 || mapX(x0) >= srcW)) ++x0;
+    while (x1 > x0 && (mapX(x1 - 1) < 0 || mapX(x1 - 1) >= srcW)) --x1;
     if (x0 >= x1) return;
     size_t n = size_t(x1 - x0);
     bool contiguous = sw == dw;
@@ -673,10 +728,10 @@ void TCanvas::Transfer(const TRect& dest, const TBitmap* src, const TRect& sourc
     std::vector<uint32_t> snapshot;
     const uint32_t* srcBits = src->Bits();
     if (src == bitmap_) {
-        snapshot.assign(src->Bits(), src->Bits() + size_t(src->Width()) * size_t(src->Height()));
+        snapshot.assign(src->Bits(), src->Bits() + size_t(srcW) * size_t(srcH));
         srcBits = snapshot.data();
     }
-    size_t srcStride = size_t(src->Width());
+    size_t srcStride = size_t(srcW);
 
     bool srcMono = src->Monochrome(), dstMono = bitmap_->Monochrome();
     uint32_t monoBlack = DevicePixelOf(font_->Color()), monoWhite = DevicePixelOf(brush_->Color());
@@ -692,7 +747,7 @@ void TCanvas::Transfer(const TRect& dest, const TBitmap* src, const TRect& sourc
     std::vector<uint32_t> row(direct ? 0 : n);
     for (int64_t y = y0; y < y1; ++y) {
         int64_t sy = mapY(y);
-        if (sy < 0 || sy >= src->Height()) continue;
+        if (sy < 0 || sy >= srcH) continue;
         const uint32_t* in = srcBits + size_t(sy) * srcStride;
         uint32_t* out = bitmap_->ScanLine(int32_t(y)) + x0;
         if (mode == 1) {

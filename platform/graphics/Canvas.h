@@ -1,9 +1,17 @@
 // TCanvas: software drawing into a TBitmap with the semantics of the platform's GDI.
 //
 // Coordinates. The canvas works in logical coordinates; a logical point p is the bitmap's
-// pixel p + Origin(). Every operation is clipped to the clip rectangle (set in logical
-// coordinates, kept in bitmap coordinates, so moving the origin afterwards does not move
+// logical pixel p + Origin(). Every operation is clipped to the clip rectangle (set in
+// logical coordinates, kept in the bitmap's, so moving the origin afterwards does not move
 // it) and to the bitmap. Rectangles exclude their Right and Bottom edges.
+//
+// Scale. On a bitmap of Scale S every logical pixel is S x S device pixels and everything
+// is drawn at the device's resolution: edges of rectangles, frames and pens fall on whole
+// logical pixels (a one-pixel line is S device pixels wide), ellipses are decided per
+// device pixel, and text is rendered from the font at S times its pixel height while it
+// is measured and laid out with the font's logical metrics (TextWidth, DrawText's
+// wrapping and DT_CALCRECT do not depend on S). Pixel reads a logical pixel's top-left
+// device pixel; SetPixel fills all of it. At S = 1 device and logical pixels are the same.
 //
 // Colours. Brush, pen and font colours are TColor values; system colours are resolved
 // with ColorToRGB when they are used.
@@ -22,8 +30,9 @@
 // Pixels of the source rectangle that lie outside the source bitmap do not exist: the
 // destination pixels they would cover are left unchanged. A copy between overlapping
 // areas of one bitmap reads the source as it was before the copy.
-// When the two rectangles differ in size the source is stretched by nearest-neighbour
-// sampling (each destination pixel takes the source pixel under its centre).
+// When the two rectangles differ in size, in device pixels, the source is stretched by
+// nearest-neighbour sampling (each destination pixel takes the source pixel under its
+// centre); so a picture of scale 1 drawn on a canvas of scale S is enlarged by S.
 //
 // Fills and shapes (FillRect, Rectangle, Ellipse, text) ignore CopyMode and write their
 // colours directly.
@@ -182,9 +191,14 @@ public:
     // A line with the pen from PenPos to (x, y), the end point excluded; PenPos moves there.
     void LineTo(int32_t x, int32_t y);
 
+    // Device pixels per logical pixel of the bitmap drawn into.
+    int Scale() const;
+
     // Pixel access in logical coordinates; reading outside the clip box gives -1.
     TColor Pixel(int32_t x, int32_t y) const;
     void SetPixel(int32_t x, int32_t y, TColor color);
+    // One device pixel of logical pixel (x, y): (sx, sy) from 0 to Scale() - 1.
+    void SetDevicePixel(int32_t x, int32_t y, int sx, int sy, TColor color);
 
     // Fills `r` with the brush colour (nothing with a clear brush).
     void FillRect(const TRect& r);

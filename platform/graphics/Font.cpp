@@ -54,6 +54,7 @@ void TFont::SetName(const std::string& v)
     if (v == name_) return;
     name_ = v;
     face_.reset();
+    scaledFace_.reset();
     Changed();
 }
 
@@ -62,6 +63,7 @@ void TFont::SetHeight(int32_t v)
     if (v == height_) return;
     height_ = v;
     face_.reset();
+    scaledFace_.reset();
     Changed();
 }
 
@@ -74,6 +76,7 @@ void TFont::SetStyle(TFontStyles v)
     if (v == style_) return;
     style_ = v;
     face_.reset();
+    scaledFace_.reset();
     Changed();
 }
 
@@ -109,6 +112,8 @@ void TFont::Assign(const TPersistent* Source)
         charset_ = f->charset_;
         pitch_ = f->pitch_;
         face_ = f->face_;
+        scaledFace_ = f->scaledFace_;
+        scaledFaceScale_ = f->scaledFaceScale_;
         Changed();
         return;
     }
@@ -125,4 +130,16 @@ TFontFace& TFont::Face() const
     if (!face_)
         face_ = AcquireFontFace(name_, height_, style_.Contains(fsBold), style_.Contains(fsItalic));
     return *face_;
+}
+
+TFontFace& TFont::Face(int Scale) const
+{
+    if (Scale <= 1) return Face();
+    if (!scaledFace_ || scaledFaceScale_ != Scale) {
+        // The same kind of height, Scale times as many pixels (0 stands for 12 pixels).
+        int32_t h = (height_ == 0 ? -12 : height_) * Scale;
+        scaledFace_ = AcquireFontFace(name_, h, style_.Contains(fsBold), style_.Contains(fsItalic));
+        scaledFaceScale_ = Scale;
+    }
+    return *scaledFace_;
 }

@@ -73,6 +73,9 @@ public:
 
     // The resolved face. Raises EFontError when no font can be loaded.
     TFontFace& Face() const;
+    // The face that draws this font on a bitmap of the scale: Scale times the pixel
+    // height, rendered at that size (text is measured with Face()).
+    TFontFace& Face(int Scale) const;
     const TFontMetrics& Metrics() const { return Face().Metrics(); }
 
 protected:
@@ -86,4 +89,6 @@ private:
     uint8_t charset_ = 1;  // DEFAULT_CHARSET
     uint8_t pitch_ = 0;    // fpDefault
     mutable std::shared_ptr<TFontFace> face_;
+    mutable std::shared_ptr<TFontFace> scaledFace_;
+    mutable int scaledFaceScale_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/IcoFile.h"
+#include "platform/graphics/PictureVariants.h"
 
 TIcon::TIcon() = default;
 TIcon::~TIcon() = default;
@@ -37,11 +38,12 @@ void TIcon::StretchDraw(TCanvas& Canvas, const TRect& R) const
     if (Empty()) return;
     // (destination AND mask) XOR image: the image where the mask is black, the
     // destination where it is white (the image is black there).
+    // On a canvas of a larger scale, the icon as drawn for that scale when it has been.
     TCopyMode saved = Canvas.CopyMode();
     Canvas.SetCopyMode(SRCAND);
-    Canvas.StretchDraw(R, &mask_);
+    Canvas.StretchDraw(R, &PictureForScale(mask_, Canvas.Scale()));
     Canvas.SetCopyMode(SRCINVERT);
-    Canvas.StretchDraw(R, &image_);
+    Canvas.StretchDraw(R, &PictureForScale(image_, Canvas.Scale()));
     Canvas.SetCopyMode(saved);
 }
 

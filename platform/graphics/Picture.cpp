@@ -2,6 +2,7 @@
 
 #include "platform/classes/Published.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/PictureVariants.h"
 
 PUBLISHED_PROPERTIES(TPicture, TPersistent)
 {
@@ -41,7 +42,7 @@ int32_t TPicture::Height() const { return bitmap_ ? bitmap_->Height() : icon_ ? 
 
 void TPicture::Draw(TCanvas& Canvas, const TRect& R) const
 {
-    if (bitmap_ && !bitmap_->Empty()) Canvas.StretchDraw(R, bitmap_.get());
+    if (bitmap_ && !bitmap_->Empty()) Canvas.StretchDraw(R, &PictureForScale(*bitmap_, Canvas.Scale()));
     else if (icon_) icon_->StretchDraw(Canvas, R);
 }
 

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <string>
+
 #include "platform/graphics/Bitmap.h"
 
 std::vector<uint8_t> WritePng(const TBitmap& bitmap)
 {
     if (bitmap.Empty()) throw EInvalidGraphic("Cannot write an empty bitmap as PNG");
-    const size_t w = size_t(bitmap.Width()), h = size_t(bitmap.Height());
+    const size_t w = size_t(bitmap.DeviceWidth()), h = size_t(bitmap.DeviceHeight());
     std::vector<uint8_t> rgb(w * h * 3);
     for (size_t y = 0; y < h; ++y) {
         const uint32_t* s = bitmap.ScanLine(int32_t(y));
@@ -36,4 +38,38 @@ std::vector<uint8_t> WritePng(const TBitmap& bitmap)
     if (!ok) throw EInvalidGraphic("Cannot encode PNG: " + why);
     out.resize(size);
     return out;
+}
+
+void ReadPng(const uint8_t* data, size_t size, TBitmap& out)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&img, data, size)) {
+        std::string why = img.message;
+        png_image_free(&img);
+        throw EInvalidGraphic("PNG image is not valid: " + why);
+    }
+    // Bounded before anything is allocated: a header may claim any size.
+    if (img.width == 0 || img.height == 0 || img.width > 65536 || img.height > 65536 ||
+        uint64_t(img.width) * img.height > uint64_t(TBitmap::kMaxPixels)) {
+        png_image_free(&img);
+        throw EInvalidGraphic("PNG image is not valid: size out of range");
+    }
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(size_t(PNG_IMAGE_SIZE(img)));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+        std::string why = img.message;
+        png_image_free(&img);
+        throw EInvalidGraphic("PNG image is not valid: " + why);
+    }
+    TBitmap b;
+    b.SetSize(int32_t(img.width), int32_t(img.height));
+    for (uint32_t y = 0; y < img.height; ++y) {
+        const uint8_t* in = rgb.data() + size_t(y) * img.width * 3;
+        uint32_t* o = b.ScanLine(int32_t(y));
+        for (uint32_t x = 0; x < img.width; ++x)
+            o[x] = (uint32_t(in[3 * x]) << 16) | (uint32_t(in[3 * x + 1]) << 8) | in[3 * x + 2];
+    }
+    png_image_free(&img);
+    out.TakeImage(b);
 }

@@ -1,6 +1,7 @@
 // Filled shapes decided pixel by pixel: every pixel whose centre lies inside the shape
 // takes the colour, nothing is blended, so the result is the same in colour and in
-// monochrome bitmaps and the same on every run (for pictures drawn by programs).
+// monochrome bitmaps and the same on every run (for pictures drawn by programs). On a
+// canvas of scale S the pixels are the device's: S x S to a logical pixel.
 #pragma once
 
 #include <vector>

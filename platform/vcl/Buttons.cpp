@@ -4,6 +4,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Published.h"
+#include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/vcl/DrawUtils.h"
 #include "platform/vcl/WidgetSet.h"
@@ -64,6 +65,11 @@ void GlyphImage(const TBitmap& Glyph, int NumGlyphs, int Index, TBitmap& Out)
         return;
     }
     if (Index >= n) Index = 0;
+    // At the glyph's own scale: a glyph drawn for a scaled screen stays sharp.
+    if (Out.Scale() != Glyph.Scale()) {
+        Out.SetSize(0, 0);
+        Out.SetScale(Glyph.Scale());
+    }
     Out.SetSize(w, Glyph.Height());
     Out.Canvas()->SetCopyMode(SRCCOPY);
     Out.Canvas()->CopyRect(Rect(0, 0, w, Glyph.Height()), Glyph.Canvas(), Bounds(Index * w, 0, w, Glyph.Height()));
@@ -82,7 +88,7 @@ void DrawGlyphAndCaption(TCanvas& Canvas, const TRect& R, const TBitmap& Glyph, 
     int32_t x = Margin >= 0 ? R.Left + Margin : R.Left + (int32_t(R.Width()) - total) / 2;
     if (gw > 0) {
         int32_t gy = R.Top + (int32_t(R.Height()) - gh) / 2;
-        TColor clear = PixelToColor(Glyph.ScanLine(gh - 1)[0]);
+        TColor clear = PixelToColor(Glyph.ScanLine(Glyph.DeviceHeight() - 1)[0]);
         TBrushStyle saved = Canvas.Brush()->Style();
         Canvas.Brush()->SetStyle(bsClear);
         Canvas.BrushCopy(Bounds(x, gy, gw, gh), &Glyph, Rect(0, 0, gw, gh), clear);
@@ -193,7 +199,7 @@ void TSpeedButton::Paint()
     c.FillRect(r);
     if (sunk) r = Rect(r.Left + 1, r.Top + 1, r.Right + 1, r.Bottom + 1);
     TBitmap image;
-    GlyphImage(*glyph_, numGlyphs_, !Enabled() ? 1 : down_ ? 3 : pressed_ ? 2 : 0, image);
+    GlyphImage(PictureForScale(*glyph_, c.Scale()), numGlyphs_, !Enabled() ? 1 : down_ ? 3 : pressed_ ? 2 : 0, image);
     c.SetFont(Font());
     DrawGlyphAndCaption(c, r, image, Caption(), Enabled(), margin_, spacing_);
 }
@@ -224,12 +230,7 @@ void TBitBtn::Loaded()
 
 void TBitBtn::GlyphChanged()
 {
-    if (handle_) {
-        TBitmap normal, disabled;
-        GlyphImage(*glyph_, numGlyphs_, 0, normal);
-        GlyphImage(*glyph_, numGlyphs_, 1, disabled);
-        if (auto* b = PartOf<TButtonPart>(handle_)) b->SetGlyph(&normal, numGlyphs_ > 1 ? &disabled : nullptr);
-    }
+    if (auto* b = PartOf<TButtonPart>(handle_)) b->SetGlyph(*glyph_, numGlyphs_);
     Invalidate();
 }
 
@@ -243,7 +244,7 @@ void TBitBtn::PaintFallback(TCanvas& Canvas)
 {
     DrawButtonFace(Canvas, Rect(0, 0, Width(), Height()), "", false, Default(), Enabled(), false);
     TBitmap image;
-    GlyphImage(*glyph_, numGlyphs_, Enabled() ? 0 : 1, image);
+    GlyphImage(PictureForScale(*glyph_, Canvas.Scale()), numGlyphs_, Enabled() ? 0 : 1, image);
     DrawGlyphAndCaption(Canvas, Rect(2, 2, Width() - 2, Height() - 2), image, Caption(), Enabled(), margin_,
                         spacing_);
 }

@@ -348,6 +348,8 @@ TCustomForm* TControl::ParentForm() const
     return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
 }
 
+int TControl::DeviceScale() const { return parent_ ? parent_->SurfaceScale() : 1; }
+
 void TControl::Click()
 {
     CallEvent(OnClick, this);
@@ -617,12 +619,27 @@ void TWinControl::UpdateTabChain()
     for (size_t i = 0; i + 1 < chain.size(); ++i) chain[i]->SetTabNext(chain[i + 1]);
 }
 
+int TWinControl::SurfaceScale() const
+{
+    if (paintScale_ > 0) return paintScale_;
+    if (handle_) return std::clamp(handle_->Scale(), 1, TBitmap::kMaxScale);
+    return Parent() ? Parent()->SurfaceScale() : 1;
+}
+
 void TWinControl::PaintHandler(const TRect& Rect)
 {
     if (painting_) return;
     PaintGuard guard(painting_);
     TSize ws = WindowSize();
     TRect r = IntersectRect(Rect, ::Rect(0, 0, ws.cx, ws.cy));
+    const int scale = SurfaceScale();
+    if (surface_.Scale() != scale) {
+        // A window on a screen of another device-pixel ratio: a new surface, all of it
+        // painted (the window system shows nothing of the old one).
+        surface_.SetSize(0, 0);
+        surface_.SetScale(scale);
+        r = ::Rect(0, 0, ws.cx, ws.cy);
+    }
     if (surface_.Width() != ws.cx || surface_.Height() != ws.cy) surface_.SetSize(ws.cx, ws.cy);
     if (r.IsEmpty()) return;
     TCanvas& c = *surface_.Canvas();
@@ -693,11 +710,25 @@ void TWinControl::PaintTo(TCanvas& Target, int32_t X, int32_t Y)
 {
     TSize ws = WindowSize();
     TRect whole = ::Rect(0, 0, ws.cx, ws.cy);
+    // Everything is drawn at the target's scale.
+    const int scale = Target.Scale();
     if (WidgetKind() == TWidgetKind::Container || WidgetKind() == TWidgetKind::Form) {
-        PaintHandler(whole);
+        const int saved = paintScale_;
+        paintScale_ = scale;
+        auto alive = AliveToken();
+        try {
+            PaintHandler(whole);
+        } catch (...) {
+            if (*alive) paintScale_ = saved;
+            throw;
+        }
+        if (!*alive) return;
+        paintScale_ = saved;
         Target.CopyRect(Bounds(X, Y, ws.cx, ws.cy), surface_.Canvas(), whole);
     } else {
-        TBitmap face(ws.cx, ws.cy);
+        TBitmap face;
+        face.SetScale(scale);
+        face.SetSize(ws.cx, ws.cy);
         face.Canvas()->SetFont(Font());
         PaintFallback(*face.Canvas());
         Target.CopyRect(Bounds(X, Y, ws.cx, ws.cy), face.Canvas(), whole);
@@ -707,7 +738,9 @@ void TWinControl::PaintTo(TCanvas& Target, int32_t X, int32_t Y)
         auto* w = dynamic_cast<TWinControl*>(controls_[i]);
         if (!w || !w->Visible()) continue;
         // A child shows only within its parent's client area.
-        TBitmap child(w->Width(), w->Height());
+        TBitmap child;
+        child.SetScale(scale);
+        child.SetSize(w->Width(), w->Height());
         w->PaintTo(*child.Canvas(), 0, 0);
         TRect dest = Bounds(X + o.X + w->Left(), Y + o.Y + w->Top(), w->Width(), w->Height());
         TRect clip = IntersectRect(dest, Bounds(X + o.X, Y + o.Y, ClientWidth(), ClientHeight()));

@@ -213,6 +213,9 @@ public:
 
     // The form the control lies on (nullptr when it has none).
     TCustomForm* ParentForm() const;
+    // Device pixels per logical pixel of what the control is drawn on: its parent's
+    // surface (1 without a parent).
+    int DeviceScale() const;
 
     // Presses the control: the click event.
     virtual void Click();
@@ -363,8 +366,12 @@ public:
     bool HandleAllocated() const { return handle_ != nullptr; }
     void HandleNeeded() { Handle(); }
 
-    // The surface of a self-drawn window (empty for native controls until painted).
+    // The surface of a self-drawn window (empty for native controls until painted). Its
+    // logical size is the window's, its scale SurfaceScale().
     TBitmap& Surface() { return surface_; }
+    // The scale the surface is painted at: the window's device-pixel ratio (the parent's,
+    // or 1, while there is no window; a PaintTo's target's while it paints).
+    int SurfaceScale() const;
     // Paints the window's rectangle R (window coordinates) into its surface: the
     // control's own paint, then its windowless children.
     void PaintHandler(const TRect& R);
@@ -446,6 +453,7 @@ private:
     bool tabStop_ = false;
     bool painting_ = false;
     bool aligning_ = false;
+    int paintScale_ = 0;            // the scale of a PaintTo in progress
     TRect pending_;                 // deferred paints while there is no window
     TControl* captured_ = nullptr;  // windowless child holding the mouse
 };

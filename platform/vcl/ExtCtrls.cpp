@@ -4,6 +4,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Published.h"
+#include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/DrawUtils.h"
@@ -327,9 +328,9 @@ void TImage::Paint()
     if (transparent_ && picture_->HasBitmap()) {
         // The bottom-left pixel's colour is see-through.
         TBitmap* b = picture_->Bitmap();
-        TColor clear = PixelToColor(b->ScanLine(b->Height() - 1)[0]);
+        TColor clear = PixelToColor(b->ScanLine(b->DeviceHeight() - 1)[0]);
         c.Brush()->SetStyle(bsClear);
-        c.BrushCopy(dest, b, Rect(0, 0, pw, ph), clear);
+        c.BrushCopy(dest, &PictureForScale(*b, c.Scale()), Rect(0, 0, pw, ph), clear);
         c.Brush()->SetStyle(bsSolid);
         return;
     }

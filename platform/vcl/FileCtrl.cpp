@@ -5,6 +5,7 @@
 
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Published.h"
+#include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/DrawUtils.h"
@@ -19,12 +20,10 @@ const TIdentTable TextCaseIdents = {{tcLowerCase, "tcLowerCase"}, {tcUpperCase, 
 
 constexpr TColor kKey = RGB(255, 0, 255);  // the icons' transparent colour (bottom-left pixel)
 
-// 16 x 16 folder pictures, closed and open, and a fixed drive.
-const TBitmap& FolderIcon(bool open)
+// 16 x 16 folder pictures, closed and open, and a fixed drive; drawn for every scale
+// (PictureVariants.h), so lists on scaled screens show them sharp.
+void DrawFolderIcon(TBitmap& b, bool open)
 {
-    static TBitmap icons[2];
-    TBitmap& b = icons[open ? 1 : 0];
-    if (!b.Empty()) return b;
     b.SetSize(16, 16);
     TCanvas& c = *b.Canvas();
     c.Brush()->SetColor(kKey);
@@ -48,13 +47,18 @@ const TBitmap& FolderIcon(bool open)
         c.Brush()->SetColor(light);
         for (int y = 8; y < 13; ++y) c.FillRect(Rect(4 + (13 - y) / 2, y, 15 - (y - 8) / 2, y + 1));
     }
+}
+
+const TBitmap& FolderIcon(bool open)
+{
+    static TBitmap icons[2];
+    TBitmap& b = icons[open ? 1 : 0];
+    if (b.Empty()) DrawAtEveryScale(b, [open](TBitmap& out) { DrawFolderIcon(out, open); });
     return b;
 }
 
-const TBitmap& DriveIcon()
+void DrawDriveIcon(TBitmap& b)
 {
-    static TBitmap b;
-    if (!b.Empty()) return b;
     b.SetSize(16, 16);
     TCanvas& c = *b.Canvas();
     c.Brush()->SetColor(kKey);
@@ -65,6 +69,12 @@ const TBitmap& DriveIcon()
     c.FillRect(r);
     c.Brush()->SetColor(RGB(0, 255, 0));
     c.FillRect(Rect(11, 9, 13, 10));
+}
+
+const TBitmap& DriveIcon()
+{
+    static TBitmap b;
+    if (b.Empty()) DrawAtEveryScale(b, DrawDriveIcon);
     return b;
 }
 
@@ -277,7 +287,7 @@ void TDriveComboBox::PaintFallback(TCanvas& Canvas)
         int32_t y = button.Top + int32_t(button.Height()) / 2 - 2 + row;
         Canvas.FillRect(Rect(button.Left + 4 + row, y, button.Left + 11 - row, y + 1));
     }
-    const TBitmap& icon = DriveIcon();
+    const TBitmap& icon = PictureForScale(DriveIcon(), Canvas.Scale());
     Canvas.Brush()->SetStyle(bsClear);
     Canvas.BrushCopy(Bounds(r.Left + 2, r.Top + (int32_t(r.Height()) - 16) / 2, 16, 16), &icon, Rect(0, 0, 16, 16), kKey);
     TRect text = Rect(r.Left + 22, r.Top, button.Left, r.Bottom);
@@ -519,7 +529,8 @@ void TDirectoryListBox::PaintFallback(TCanvas& Canvas)
         }
         if (it.Icon) {
             Canvas.Brush()->SetStyle(bsClear);
-            Canvas.BrushCopy(Bounds(x, y + (itemHeight_ - 16) / 2, 16, 16), it.Icon, Rect(0, 0, 16, 16), kKey);
+            Canvas.BrushCopy(Bounds(x, y + (itemHeight_ - 16) / 2, 16, 16), &PictureForScale(*it.Icon, Canvas.Scale()),
+                             Rect(0, 0, 16, 16), kKey);
         }
         Canvas.Brush()->SetStyle(bsClear);
         TColor saved = Canvas.Font()->Color();

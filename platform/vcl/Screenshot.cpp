@@ -1,5 +1,7 @@
 #include "platform/vcl/Screenshot.h"
 
+#include <algorithm>
+
 #include "platform/vcl/DrawUtils.h"
 #include "platform/vcl/WidgetSet.h"
 
@@ -33,6 +35,9 @@ void GrabForm(TCustomForm* Form, TBitmap& Out, bool WithFrame)
     TBitmap client;
     ClientImage(Form, client);
     TRect f = WithFrame ? Form->FrameMetrics() : TRect{};
+    // At the scale of the window's picture, the frame drawn at that scale too.
+    Out.SetSize(0, 0);
+    Out.SetScale(client.Scale());
     Out.SetSize(client.Width() + f.Left + f.Right, client.Height() + f.Top + f.Bottom);
     if (WithFrame) DrawFrame(Form, *Out.Canvas(), 0, 0);
     Out.Canvas()->SetCopyMode(SRCCOPY);
@@ -41,6 +46,11 @@ void GrabForm(TCustomForm* Form, TBitmap& Out, bool WithFrame)
 
 void ComposeScreen(TBitmap& Out, TColor Desktop)
 {
+    int scale = 1;
+    for (TCustomForm* form : Screen->WindowOrder())
+        if (form->Visible()) scale = std::max(scale, form->SurfaceScale());
+    Out.SetSize(0, 0);
+    Out.SetScale(scale);
     Out.SetSize(Screen->Width(), Screen->Height());
     Out.Canvas()->Brush()->SetColor(Desktop);
     Out.Canvas()->FillRect(Rect(0, 0, Out.Width(), Out.Height()));

@@ -63,8 +63,11 @@ public:
     // The keyboard focus moves from this window to Next on Tab.
     virtual void SetTabNext(TWidgetHandle* Next) = 0;
     virtual void SetTabStop(bool TabStop) = 0;
-    // What the window system shows of the window, children included.
+    // What the window system shows of the window, children included (at the window's
+    // scale).
     virtual void Grab(TBitmap& Out) = 0;
+    // Device pixels per logical pixel of the screen the window is on (a whole number).
+    virtual int Scale() const = 0;
 };
 
 // Push buttons.
@@ -72,7 +75,9 @@ class TButtonPart {
 public:
     virtual ~TButtonPart() = default;
     virtual void SetDefault(bool Default) = 0;
-    virtual void SetGlyph(const TBitmap* Normal, const TBitmap* Disabled) = 0;
+    // A glyph strip of NumGlyphs pictures side by side (normal, disabled, ...; see
+    // GlyphImage); an empty one removes the glyph.
+    virtual void SetGlyph(const TBitmap& Glyph, int NumGlyphs) = 0;
 };
 
 // Check boxes.

@@ -1,5 +1,5 @@
 // The message dialog's animated pictures: horizontal strips of 32 x 32 frames on the
-// dialog's face colour.
+// dialog's face colour. Drawn at the scale Out has.
 #pragma once
 
 #include "platform/graphics/Bitmap.h"

@@ -11,7 +11,12 @@ void Painter::Fill(TColor c) { Rect(0, 0, b_.Width(), b_.Height(), c); }
 
 void Painter::Pixel(int x, int y, TColor c)
 {
-    if (x >= 0 && y >= 0 && x < b_.Width() && y < b_.Height()) b_.ScanLine(y)[x] = ColorToPixel(ColorToRGB(c));
+    if (x < 0 || y < 0 || x >= b_.Width() || y >= b_.Height()) return;
+    // All device pixels of the logical pixel.
+    const int S = b_.Scale();
+    const uint32_t p = ColorToPixel(ColorToRGB(c));
+    for (int dy = 0; dy < S; ++dy)
+        for (int dx = 0; dx < S; ++dx) b_.ScanLine(y * S + dy)[x * S + dx] = p;
 }
 
 void Painter::Rect(int x0, int y0, int x1, int y1, TColor c)

@@ -45,9 +45,10 @@ void DrawSetupIcon(TBitmap& Image, TBitmap& Mask)
     Painter p(Image);
     p.Fill(kKey);
     Emblem(p, 0, 0);
+    Mask.SetScale(Image.Scale());
     Mask.SetSize(32, 32);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
+    for (int y = 0; y < Image.DeviceHeight(); ++y)
+        for (int x = 0; x < Image.DeviceWidth(); ++x) {
             bool clear = Image.ScanLine(y)[x] == ColorToPixel(kKey);
             Mask.ScanLine(y)[x] = clear ? 0xFFFFFFu : 0u;
             if (clear) Image.ScanLine(y)[x] = 0;

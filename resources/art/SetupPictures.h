@@ -1,4 +1,5 @@
-// The installer's own pictures.
+// The installer's own pictures, drawn at the scale of the bitmap given (Image's, for the
+// icon; its mask takes the same).
 #pragma once
 
 #include "platform/graphics/Bitmap.h"

@@ -1,6 +1,8 @@
 // pallimer-art: draws the program's pictures.
 //
-//   pallimer-art OUTDIR                 the message dialog's film strips as BMP files
+//   pallimer-art OUTDIR                 the message dialog's film strips as BMP files, and
+//                                       variants.bin: every picture drawn for scaled
+//                                       screens (the resource PICTUREVARIANTS)
 //   pallimer-art --update-forms DIR     redraws the pictures inside the form descriptions
 //   pallimer-art --check-forms DIR      exit 1 when a description's pictures differ
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "resources/art/FilmStrips.h"
 #include "resources/art/FormPictures.h"
 #include "resources/art/SetupPictures.h"
+#include "resources/art/Variants.h"
 
 int main(int argc, char** argv)
 {
@@ -49,6 +52,20 @@ int main(int argc, char** argv)
             TBitmap b;
             pic.draw(b);
             b.SaveToHostFile(dir + "/" + pic.file);
+        }
+        const std::string variants = art::DrawPictureVariants();
+        std::FILE* f = std::fopen((dir + "/variants.bin").c_str(), "wb");
+        if (!f || std::fwrite(variants.data(), 1, variants.size(), f) != variants.size() || std::fclose(f) != 0) {
+            std::fprintf(stderr, "pallimer-art: cannot write %s/variants.bin\n", dir.c_str());
+            return 1;
+        }
+        // For looking at: the drawings at scale 2.
+        for (const auto& pic : pictures) {
+            TBitmap b;
+            b.SetScale(2);
+            pic.draw(b);
+            std::string name = pic.file;
+            b.SavePngToHostFile(dir + "/" + name.substr(0, name.size() - 4) + "@2x.png");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pallimer-art: %s\n", e.what());

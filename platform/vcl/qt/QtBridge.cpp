@@ -81,19 +81,28 @@ TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.heigh
 
 QImage ImageOf(const TBitmap& b)
 {
-    return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4,
-                  QImage::Format_RGB32);
+    QImage img(reinterpret_cast<const uchar*>(b.Bits()), b.DeviceWidth(), b.DeviceHeight(), b.DeviceWidth() * 4,
+               QImage::Format_RGB32);
+    img.setDevicePixelRatio(b.Scale());
+    return img;
 }
 
 void CopyImage(const QImage& img, TBitmap& out)
 {
     QImage rgb = img.convertToFormat(QImage::Format_RGB32);
-    out.SetSize(rgb.width(), rgb.height());
+    TBitmap device;
+    device.SetSize(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
-        uint32_t* dst = out.ScanLine(y);
+        uint32_t* dst = device.ScanLine(y);
         for (int x = 0; x < rgb.width(); ++x) dst[x] = src[x] & 0x00FFFFFFu;
     }
+    // An image of a window on a scaled screen keeps its scale.
+    const int s = std::max(1, qRound(img.devicePixelRatio()));
+    if (s > 1 && s <= TBitmap::kMaxScale && rgb.width() % s == 0 && rgb.height() % s == 0)
+        out.TakeImageAtScale(device, s);
+    else
+        out.TakeImage(device);
 }
 
 TShiftState ShiftOf(int Modifiers, int Buttons)
@@ -212,6 +221,8 @@ void HandleCore::SetTabStop(bool TabStop)
 }
 
 void HandleCore::Grab(TBitmap& Out) { CopyImage(widget_->grab().toImage(), Out); }
+
+int HandleCore::Scale() const { return std::max(1, qRound(widget_->devicePixelRatioF())); }
 
 bool HandleCore::KeyToControl(QKeyEvent* e)
 {

@@ -30,9 +30,11 @@ QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& f);
 QRect ToQRect(const TRect& r);
 TRect FromQRect(const QRect& r);
-// A QImage over the bitmap's pixels (no copy; valid while the bitmap keeps its size).
+// A QImage over the bitmap's store (no copy; valid while the bitmap keeps its size),
+// with the bitmap's scale as its device-pixel ratio.
 QImage ImageOf(const TBitmap& b);
-// Copies an image into a bitmap (converted to 32-bit RGB).
+// Copies an image into a bitmap (converted to 32-bit RGB); an image of a whole-number
+// device-pixel ratio gives a bitmap of that scale.
 void CopyImage(const QImage& img, TBitmap& out);
 
 // Qt's keyboard modifiers and mouse buttons (as their integer values).
@@ -68,6 +70,7 @@ public:
     void SetTabNext(TWidgetHandle* Next) override;
     void SetTabStop(bool TabStop) override;
     void Grab(TBitmap& Out) override;
+    int Scale() const override;
 
 protected:
     // Key presses: the control's OnKeyDown first; true when it took the key.

@@ -11,6 +11,7 @@
 #include <QTimerEvent>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -109,11 +110,16 @@ class QtWidgetSet : public TWidgetSet {
 public:
     QtWidgetSet()
     {
-        // One logical pixel is one device pixel: forms are laid out in pixels.
-        qunsetenv("QT_SCALE_FACTOR");
-        qunsetenv("QT_SCREEN_SCALE_FACTORS");
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        // Forms keep their stored values as logical pixels and are drawn at the screen's
+        // device-pixel ratio, a whole number: a fractional desktop scale is rounded to the
+        // nearest (1.5 draws at 2), whether it comes from the screen or from
+        // QT_SCALE_FACTOR, so every edge stays on a device pixel.
         if (!QCoreApplication::instance()) {
+            QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+            bool ok = false;
+            const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+            if (ok && factor > 0 && factor != std::round(factor))
+                qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(1.0, std::round(factor))));
             gPreviousHandler = qInstallMessageHandler(StartupMessage);
             app_ = std::make_unique<QApplication>(argc_, argv_);
             qInstallMessageHandler(gPreviousHandler);

@@ -17,6 +17,8 @@
 #include <QWindow>
 
 #include "platform/graphics/Icon.h"
+#include "platform/graphics/PictureVariants.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/qt/QtBridge.h"
 #include "platform/vcl/qt/QtWidgetSet.h"
 
@@ -59,17 +61,35 @@ void SetRoleColor(QWidget* w, QPalette::ColorRole role, TColor color)
     w->setPalette(p);
 }
 
-// A glyph or list icon: the colour of its bottom-left pixel is transparent.
+// A glyph or list icon: the colour of its bottom-left pixel is transparent. The pixmap
+// has the bitmap's scale as its device-pixel ratio.
 QPixmap PixmapOf(const TBitmap& b)
 {
-    QImage img(b.Width(), b.Height(), QImage::Format_ARGB32);
-    uint32_t clear = b.ScanLine(b.Height() - 1)[0];
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
+    QImage img(b.DeviceWidth(), b.DeviceHeight(), QImage::Format_ARGB32);
+    uint32_t clear = b.ScanLine(b.DeviceHeight() - 1)[0];
+    for (int y = 0; y < b.DeviceHeight(); ++y)
+        for (int x = 0; x < b.DeviceWidth(); ++x) {
             uint32_t px = b.ScanLine(y)[x];
             img.setPixel(x, y, px == clear ? 0u : (0xFF000000u | px));
         }
-    return QPixmap::fromImage(img);
+    QPixmap pm = QPixmap::fromImage(img);
+    pm.setDevicePixelRatio(b.Scale());
+    return pm;
+}
+
+// The scales a picture is offered at: the screens' device-pixel ratios a window may meet.
+constexpr int kScales[] = {1, 2, 3};
+
+// A picture with its drawings for larger scales, for Qt to choose from by the screen.
+QIcon IconOfScales(const TBitmap& b)
+{
+    QIcon icon;
+    if (b.Empty()) return icon;
+    for (int s : kScales) {
+        const TBitmap& drawn = PictureForScale(b, s);
+        if (s == 1 || drawn.Scale() == s) icon.addPixmap(PixmapOf(drawn));
+    }
+    return icon;
 }
 
 // Qt's offscreen platform cannot restack windows (and says so on every try).
@@ -138,8 +158,17 @@ protected:
         const TBitmap& s = control_->Surface();
         QPainter p(this);
         if (s.Width() <= 0 || s.Height() <= 0) return;
+        // The surface's device pixels as they are: an image whose device-pixel ratio is the
+        // surface's scale, drawn at a whole logical point (nothing is resampled).
         QRect r = e->rect().intersected(QRect(0, 0, s.Width(), s.Height()));
-        p.drawImage(r, ImageOf(s), r);
+        const int k = s.Scale();
+        p.drawImage(QPointF(r.topLeft()), ImageOf(s), QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k));
+    }
+    bool event(QEvent* e) override
+    {
+        // Moved to a screen of another device-pixel ratio: painted anew, at the new scale.
+        if (e->type() == QEvent::ScreenChangeInternal) update();
+        return Bridged<QWidget>::event(e);
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -268,14 +297,24 @@ public:
             setWindowIcon(QIcon());
             return;
         }
-        QImage img(Icon->Width(), Icon->Height(), QImage::Format_ARGB32);
-        for (int y = 0; y < Icon->Height(); ++y)
-            for (int x = 0; x < Icon->Width(); ++x) {
-                uint32_t px = Icon->Image().ScanLine(y)[x];
-                bool clear = Icon->Mask().ScanLine(y)[x] != 0;
-                img.setPixel(x, y, clear ? 0u : (0xFF000000u | px));
-            }
-        setWindowIcon(QIcon(QPixmap::fromImage(img)));
+        // The icon and its drawings for larger scales (image and mask drawn alike).
+        QIcon icon;
+        for (int s : kScales) {
+            const TBitmap& image = PictureForScale(Icon->Image(), s);
+            const TBitmap& mask = PictureForScale(Icon->Mask(), s);
+            if (image.Scale() != mask.Scale() || (s > 1 && image.Scale() != s)) continue;
+            QImage img(image.DeviceWidth(), image.DeviceHeight(), QImage::Format_ARGB32);
+            for (int y = 0; y < image.DeviceHeight(); ++y)
+                for (int x = 0; x < image.DeviceWidth(); ++x) {
+                    uint32_t px = image.ScanLine(y)[x];
+                    bool clear = mask.ScanLine(y)[x] != 0;
+                    img.setPixel(x, y, clear ? 0u : (0xFF000000u | px));
+                }
+            QPixmap pm = QPixmap::fromImage(img);
+            pm.setDevicePixelRatio(image.Scale());
+            icon.addPixmap(pm);
+        }
+        setWindowIcon(icon);
     }
 
     void ShowAndWaitExposed() override
@@ -316,17 +355,31 @@ public:
     void SetText(const std::string& Text) override { setText(ToQt(Text)); }
     std::string Text() const override { return FromQt(text()); }
     void SetDefault(bool Default) override { setDefault(Default); }
-    void SetGlyph(const TBitmap* Normal, const TBitmap* Disabled) override
+    void SetGlyph(const TBitmap& Glyph, int NumGlyphs) override
     {
-        if (!Normal || Normal->Empty()) {
+        if (Glyph.Empty()) {
             setIcon(QIcon());
             return;
         }
+        // The normal and disabled pictures, from the strip and from its drawings for
+        // larger scales.
         QIcon icon;
-        icon.addPixmap(PixmapOf(*Normal), QIcon::Normal);
-        if (Disabled && !Disabled->Empty()) icon.addPixmap(PixmapOf(*Disabled), QIcon::Disabled);
+        QSize size;
+        for (int s : kScales) {
+            const TBitmap& strip = PictureForScale(Glyph, s);
+            if (s > 1 && strip.Scale() != s) continue;
+            TBitmap normal, disabled;
+            GlyphImage(strip, NumGlyphs, 0, normal);
+            if (normal.Empty()) continue;
+            icon.addPixmap(PixmapOf(normal), QIcon::Normal);
+            if (NumGlyphs > 1) {
+                GlyphImage(strip, NumGlyphs, 1, disabled);
+                icon.addPixmap(PixmapOf(disabled), QIcon::Disabled);
+            }
+            if (s == 1) size = QSize(normal.Width(), normal.Height());
+        }
         setIcon(icon);
-        setIconSize(QSize(Normal->Width(), Normal->Height()));
+        setIconSize(size);
     }
 };
 
@@ -456,7 +509,7 @@ private:
 QIcon IconOf(const TBitmap* b)
 {
     if (!b || b->Empty()) return QIcon();
-    return QIcon(PixmapOf(*b));
+    return IconOfScales(*b);
 }
 
 class ComboWidget : public Bridged<QComboBox>, public TListPart {
@@ -527,10 +580,13 @@ public:
         int width = iconW + levels * step;
         setting_ = true;
         clear();
+        // Composed at the screen's device pixels, from the icons' drawings for its scale.
+        const int scale = Scale();
         for (const auto& it : Items) {
             QIcon icon;
             if (width > 0 && iconH > 0) {
-                QPixmap pm(width, iconH);
+                QPixmap pm(width * scale, iconH * scale);
+                pm.setDevicePixelRatio(scale);
                 pm.fill(Qt::transparent);
                 QPainter p(&pm);
                 QIcon own = IconOf(it.Icon);
