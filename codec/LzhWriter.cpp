@@ -35,7 +35,7 @@ constexpr uint32_t kSlots = 2 * kHistory;
 static_assert((kSlots & (kSlots - 1)) == 0 && kSlots > kWindow);
 constexpr int kHashBits = 14;   // tree heads (four-byte hashes)
 constexpr int kHash3Bits = 14;  // chain heads (three-byte hashes) beside the trees
-constexpr int kHash3BitsChained = 12;  // the same where chains are the only search
+constexpr int kHash3BitsChained = 13;  // the same where chains are the only search
 // Chain links followed for the nearest three-byte copy; collisions of the hash are
 // rare, so this is hardly ever reached.
 constexpr int kChainSteps = 64;
@@ -72,11 +72,15 @@ struct TPlan {
     int depth;
     // A match this long is taken at once, without looking for a better parse.
     int nice;
+    // Greedy and lazy: the positions inside a longer match than this go into the
+    // chains only at its end (the copies they offer mostly repeat what the match's
+    // own source offers).
+    int insertAll = kMaxMatch;
 };
 
 constexpr TPlan kPlans[kLzhMaxLevel + 1] = {
     {},  // levels count from 1
-    {TParse::Greedy, 4, 16},
+    {TParse::Greedy, 4, 16, 8},
     {TParse::Greedy, 8, 16},
     {TParse::Lazy, 8, 32},
     {TParse::Lazy, 16, 32},
@@ -124,6 +128,11 @@ struct TLzhStreamWriter::Impl {
     std::vector<uint32_t> head;
     std::vector<uint16_t> chain3;  // per slot: the previous position of the same chain
     std::vector<uint32_t> head3;
+    // The chains' heads where chains are the only search: the low 16 bits of a
+    // position, so that heads and links stay in the first-level cache. A head may
+    // then name a position 2^16 too late; every copy a chain offers is compared and
+    // lies in the window, so such a stale head costs a comparison and nothing else.
+    std::vector<uint16_t> head16;
     uint64_t nextSweep = 0;
 
     // Matches of the positions of one block: pairs[first[k] .. first[k + 1]) for position
@@ -505,11 +514,13 @@ struct TLzhStreamWriter::Impl {
     // of the chain (> kWindow: none). Needs three bytes at pos.
     uint32_t Insert(uint64_t pos)
     {
-        const uint32_t p32 = static_cast<uint32_t>(pos);
-        uint32_t& h3 = head3[Hash3(At(pos))];
-        const uint32_t delta = p32 - h3;
-        chain3[p32 & (kSlots - 1)] = static_cast<uint16_t>(delta - 1 < kWindow ? h3 : p32 - kWindow - 1);
-        h3 = p32;
+        const uint16_t p16 = static_cast<uint16_t>(pos);
+        uint16_t& h = head16[Hash3(At(pos))];
+        const uint32_t delta = static_cast<uint16_t>(p16 - h);
+        // (A link more than a window back needs no mark here: like a stale head it
+        // costs a comparison at most.)
+        chain3[pos & (kSlots - 1)] = h;
+        h = p16;
         return delta;
     }
 
@@ -594,10 +605,10 @@ struct TLzhStreamWriter::Impl {
                     }
                 }
                 Queue(it);
-                InsertRange(pos + 2, pos + it.Length);
+                InsertRange(it.Length <= plan.insertAll ? pos + 2 : pos + it.Length - 2, pos + it.Length);
             } else {
                 Queue(it);
-                InsertRange(pos + 1, pos + it.Length);
+                InsertRange(it.Length <= plan.insertAll ? pos + 1 : pos + it.Length - 2, pos + it.Length);
             }
             pos += it.Length;
         }
@@ -860,10 +871,16 @@ struct TLzhStreamWriter::Impl {
             hash3Bits = kHash3BitsChained;
         }
         chain3.assign(kSlots, 0);
-        head3.assign(size_t(1) << hash3Bits, 0);
+        if (plan.parse == TParse::Optimal)
+            head3.assign(size_t(1) << hash3Bits, 0);
+        else
+            head16.assign(size_t(1) << hash3Bits, static_cast<uint16_t>(kImageBase - kWindow - 1));
         nextSweep = kImageBase + (1u << 30);
         c.InitModel();
         win.reserve(kWindowCapacity);
+        // A block's stream, so that it is not copied as it grows (pages are only
+        // touched as they are written).
+        out.reserve(kBlock + kBlock / 2);
         win.assign(kHistory, 0x20);
         std::fill(win.begin(), win.begin() + kMaxMatch, 0);
         winBase = kImageBase;

@@ -121,7 +121,7 @@ void TCustomLZHCompressor::UpdateModel(int s)
 // ---------------------------------------------------------------------------------
 // Runs.
 
-void TCustomLZHCompressor::ResetState()
+void TCustomLZHCompressor::ResetState(bool ClearSearchArrays)
 {
     InputEnded = false;
     ReadBitBuffer = 0;
@@ -134,10 +134,12 @@ void TCustomLZHCompressor::ResetState()
     InputPos = 1;
     InputCount = 0;
     Idle = false;
-    std::memset(SearchTreeA.get(), 0, SearchTreeEntries * sizeof(uint16_t));
-    std::memset(SearchTreeB.get(), 0, SearchTreeEntries * sizeof(uint16_t));
-    std::memset(SearchTreeC.get(), 0, SearchRootEntries * sizeof(uint16_t));
-    std::memset(RingBuffer.get(), 0, RingBufferBytes);
+    if (ClearSearchArrays) {
+        std::memset(SearchTreeA.get(), 0, SearchTreeEntries * sizeof(uint16_t));
+        std::memset(SearchTreeB.get(), 0, SearchTreeEntries * sizeof(uint16_t));
+        std::memset(SearchTreeC.get(), 0, SearchRootEntries * sizeof(uint16_t));
+        std::memset(RingBuffer.get(), 0, RingBufferBytes);
+    }
     std::memset(Freq.get(), 0, (NodeCount + 1) * sizeof(uint16_t));
     std::memset(Parent.get(), 0, TLzhModel::ParentEntries * sizeof(uint16_t));
     std::memset(Child.get(), 0, NodeCount * sizeof(uint16_t));
@@ -203,7 +205,7 @@ void TCustomLZHCompressor::Expand()
     OutputBuffer = new uint8_t[FOutputBufferSize];
     // Like the buffers', a failed allocation of the reader's memory reaches the caller.
     if (!decodeSpace_) decodeSpace_.reset(new uint8_t[TLzhDecoder::SpaceBytes]);
-    ResetState();
+    ResetState(true);
     try {
         TLzhDecoder(*this, decodeSpace_.get()).Run();
     } catch (...) {
@@ -228,7 +230,9 @@ bool TCustomLZHCompressor::Compress(const TLzhWriterOptions& Options)
     Idle = false;
     RunGuard guard(this, InputBuffer, OutputBuffer, Idle, OnDone);
     OutputBuffer = new uint8_t[FOutputBufferSize];
-    ResetState();
+    // The writer keeps its window and search tables itself: the ring and the search
+    // arrays stay as they are (a short run then touches few pages).
+    ResetState(false);
     lastIn_ = lastOut_ = 0;
     TLzhStreamWriter writer(*this, Options);
     writer.Run();

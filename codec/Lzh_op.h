@@ -175,7 +175,9 @@ protected:
     static constexpr int SearchRootEntries = RingSize + 1 + 256;     // 4353
 
 private:
-    void ResetState();
+    // The reset before a run; Expand clears every array, Compress all but the ring and
+    // the search arrays, which its writer does not use.
+    void ResetState(bool ClearSearchArrays);
     friend class TLzhStreamWriter;
     friend class TLzhDecoder;
 
