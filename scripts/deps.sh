@@ -8,7 +8,8 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   libimage-exiftool-perl binutils-mingw-w64-i686 gzip time
   qt6-base-dev libqt6gui6 qt6-wayland xvfb xauth xdotool x11-utils imagemagick
-  dbus-daemon shared-mime-info desktop-file-utils
+  dbus-daemon shared-mime-info desktop-file-utils weston
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
 )
 missing=()
 for p in "${packages[@]}"; do

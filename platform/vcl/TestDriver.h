@@ -24,4 +24,9 @@ void ChooseItem(TWinControl* Combo, int Index);
 // Handles the events waiting now, deferred deletions included.
 void ProcessEvents();
 
+// What the window system was told of a form's window: the window it is kept above (its
+// transient parent; null when none), and whether it asks to fill the screen.
+TCustomForm* TransientParentOf(TCustomForm* Form);
+bool IsFullScreen(TCustomForm* Form);
+
 }  // namespace VclDriver

@@ -103,3 +103,11 @@ void GuiTest::TearDown()
     VclDriver::ProcessEvents();
     MachineTest::TearDown();
 }
+
+// Libraries that keep allocations until the process ends, which the leak checker of
+// sanitized builds would count against every test with windows: the font configuration's
+// caches, and the Wayland client's objects of the connection Qt keeps open to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libwayland-client.so\n";
+}

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
+#include <QWindow>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/TestDriver.h"
@@ -136,6 +137,24 @@ void ProcessEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TCustomForm* TransientParentOf(TCustomForm* Form)
+{
+    QWidget* w = WidgetOf(Form);
+    QWindow* parent = w && w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+    if (!parent) return nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        TCustomForm* f = Screen->Forms(i);
+        if (f->HandleAllocated() && WidgetOf(f) && WidgetOf(f)->windowHandle() == parent) return f;
+    }
+    return nullptr;
+}
+
+bool IsFullScreen(TCustomForm* Form)
+{
+    QWidget* w = WidgetOf(Form);
+    return w && (w->windowState() & Qt::WindowFullScreen);
 }
 
 }  // namespace VclDriver

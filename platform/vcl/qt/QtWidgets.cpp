@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
@@ -90,6 +91,12 @@ QIcon IconOfScales(const TBitmap& b)
         if (s == 1 || drawn.Scale() == s) icon.addPixmap(PixmapOf(drawn));
     }
     return icon;
+}
+
+bool OnWayland()
+{
+    static const bool wayland = QGuiApplication::platformName().startsWith("wayland");
+    return wayland;
 }
 
 // Qt's offscreen platform cannot restack windows (and says so on every try).
@@ -319,6 +326,10 @@ public:
 
     void ShowAndWaitExposed() override
     {
+        // A borderless window the size of the screen covers it. On Wayland a client cannot
+        // place its windows: it asks the compositor for the whole screen instead.
+        if (OnWayland() && (windowFlags() & Qt::FramelessWindowHint) && screen() && geometry() == screen()->geometry())
+            setWindowState(windowState() | Qt::WindowFullScreen);
         show();
         if (CanRaise()) raise();
         QWindow* w = windowHandle();
