@@ -83,6 +83,7 @@ void TArtLabel::SetCaption(const std::string& v)
     if (v == caption_) return;
     caption_ = v;
     Repaint();
+    NotifyAccessibility(this, TAccessibleChange::Name);
 }
 
 void TArtLabel::SetAutoSize(bool v)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Controls.h"
 #include "presentation/Gradient.h"
 
@@ -60,6 +61,14 @@ public:
     // must be painted again before its next use.
     const TBitmap* GradientImage() const { return gradientImage_.get(); }
     bool GradientOutOfDate() const { return gradientOutOfDate_; }
+
+    // Read as the text it shows.
+    void GetAccessibleInfo(TAccessibleInfo& Info) const override
+    {
+        TGraphicControl::GetAccessibleInfo(Info);
+        Info.Role = TAccessibleRole::StaticText;
+        Info.Name = caption_;
+    }
 
 protected:
     void Paint() override;

@@ -96,6 +96,7 @@ TMessageForm* BuildMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TM
     if (picture) {
         auto* image = new TnyAnimated(form.get());
         image->SetName("Image");
+        image->SetHint(type.Caption);  // what a screen reader calls the picture
         image->SetParent(form.get());
         image->SetBounds(horzMargin, vertMargin, 32, 32);
         {

@@ -6,6 +6,7 @@
 #include "platform/classes/Published.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/vcl/DrawUtils.h"
+#include "platform/vcl/Accessibility.h"
 
 PUBLISHED_PROPERTIES(TProgressBar, TCustomControl)
 {
@@ -43,6 +44,7 @@ void TProgressBar::SetMin(int32_t v)
     min_ = n;
     Coerce();
     Invalidate();
+    NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 void TProgressBar::SetMax(int32_t v)
@@ -52,6 +54,7 @@ void TProgressBar::SetMax(int32_t v)
     max_ = n;
     Coerce();
     Invalidate();
+    NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 void TProgressBar::SetPosition(int32_t v)
@@ -63,6 +66,7 @@ void TProgressBar::SetPosition(int32_t v)
     if (Loading()) return;
     // The bar shows a new position at once, also while its thread is busy.
     Repaint();
+    NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 int32_t TProgressBar::FilledWidth(int32_t InnerWidth) const

@@ -5,6 +5,7 @@
 
 #include "platform/classes/Published.h"
 #include "platform/vcl/PublishControl.h"
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/WidgetSet.h"
 
@@ -95,6 +96,7 @@ TControl::TControl(TComponent* AOwner)
 TControl::~TControl()
 {
     *alive_ = false;
+    NotifyAccessibility(this, TAccessibleChange::Destroyed);
     if (parent_) parent_->RemoveControl(this);
     parent_ = nullptr;
 }
@@ -203,6 +205,7 @@ void TControl::SetVisible(bool v)
     if (parent_ && !v) InvalidateRect(ClientRect(), false);
     visible_ = v;
     VisibleChanged();
+    NotifyAccessibility(this, v ? TAccessibleChange::Shown : TAccessibleChange::Hidden);
 }
 
 void TControl::VisibleChanged()
@@ -217,6 +220,7 @@ void TControl::SetEnabled(bool v)
     if (v == enabled_) return;
     enabled_ = v;
     EnabledChanged();
+    NotifyAccessibility(this, TAccessibleChange::State);
 }
 
 void TControl::EnabledChanged() { Invalidate(); }
@@ -226,6 +230,7 @@ void TControl::SetText(const std::string& v)
     if (v == text_) return;
     text_ = v;
     TextChanged();
+    NotifyAccessibility(this, TAccessibleChange::Name);
 }
 
 void TControl::SetParentFont(bool v)

@@ -44,6 +44,7 @@ class TWinControl;
 class TCustomForm;
 class TWidgetHandle;
 class TReader;
+struct TAccessibleInfo;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
@@ -223,6 +224,9 @@ public:
 
     // Entry point of the window system's messages.
     virtual void WndProc(TMessage& Message);
+
+    // What a screen reader is told about the control (Accessibility.h).
+    virtual void GetAccessibleInfo(TAccessibleInfo& Info) const;
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;

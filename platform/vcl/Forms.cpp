@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/classes/ClassRegistry.h"
+#include "platform/vcl/Accessibility.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/classes/Published.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/classes/Resources.h"
@@ -252,6 +254,75 @@ void TCustomForm::ControlRemoved(TControl* C)
 
 void TCustomForm::FocusMoved(TWinControl* C) { activeControl_ = C; }
 
+TWinControl* TCustomForm::FindNextControl(TWinControl* Current, bool GoForward) const
+{
+    // Every stop in visiting order, whatever its state: Current keeps its place in the
+    // cycle also when it has just been disabled or hidden.
+    std::vector<TWinControl*> stops;
+    std::function<void(const TWinControl*)> walk = [&](const TWinControl* w) {
+        for (TWinControl* c : w->TabList()) {
+            TWidgetKind kind = c->WidgetKind();
+            if (kind != TWidgetKind::Container && kind != TWidgetKind::Form) {
+                if (c->TabStop()) stops.push_back(c);
+            } else {
+                walk(c);
+            }
+        }
+    };
+    walk(this);
+    if (stops.empty()) return nullptr;
+    int n = int(stops.size());
+    auto at = std::find(stops.begin(), stops.end(), Current);
+    int start = at == stops.end() ? -1 : int(at - stops.begin());
+    // Without a current stop: from the first (forward) or the last (backward). The last
+    // step comes back to Current, which keeps the focus when it alone can take it.
+    for (int step = 1; step <= n; ++step) {
+        int i = start < 0 ? (GoForward ? step - 1 : n - step)
+                          : (GoForward ? (start + step) % n : ((start - step) % n + n) % n);
+        if (stops[size_t(i)]->CanFocus()) return stops[size_t(i)];
+    }
+    return nullptr;
+}
+
+bool TCustomForm::PressAccelerator(uint16_t Key)
+{
+    char letter = char(Key);
+    if (Key == 0 || Key > 0x7F) return false;
+    // The first control, in the order the form holds them, whose caption has the letter
+    // and that the user can reach now (shown and enabled).
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(Components(i));
+        if (!c || c->ParentForm() != this || !c->Showing() || !c->Enabled()) continue;
+        if (auto* l = dynamic_cast<TCustomLabel*>(c)) {
+            TWinControl* target = l->FocusControl();
+            if (!l->ShowAccelChar() || AcceleratorOf(l->Caption()) != letter || !target || !target->CanFocus())
+                continue;
+            target->SetFocus();
+            return true;
+        }
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (!w || !w->CanFocus() || AcceleratorOf(w->Caption()) != letter) continue;
+        if (auto* b = dynamic_cast<TButton*>(w)) {
+            b->Click();
+            return true;
+        }
+        if (auto* box = dynamic_cast<TCheckBox*>(w)) {
+            box->SetFocus();
+            box->SetChecked(!box->Checked());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCustomForm::SelectNext(TWinControl* Current, bool GoForward)
+{
+    TWinControl* next = FindNextControl(Current, GoForward);
+    if (!next) return false;
+    next->SetFocus();
+    return true;
+}
+
 void TCustomForm::FocusFirst()
 {
     TWinControl* target = activeControl_;
@@ -343,6 +414,7 @@ void TCustomForm::ShowWindow()
             UpdateTabChain();
             h->ShowAndWaitExposed();
         }
+        if (*alive) NotifyAccessibility(this, TAccessibleChange::Shown);
         if (!*alive) return;
         showing_ = false;
         // The window system may have activated the form while it was being put on the

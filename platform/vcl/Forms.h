@@ -116,6 +116,19 @@ public:
     void SetParentComponent(TComponent* Value) override { (void)Value; }
     bool HasParent() const override { return false; }
 
+    // The control Tab (GoForward) or Shift+Tab moves the focus to from Current: the next,
+    // cyclically, of the controls that take the focus (tab stops that are not containers),
+    // depth first in tab order through containers and notebook pages, that are visible
+    // and enabled with all their parents. Current may be unable to take the focus itself
+    // (just disabled or hidden); null when no other control can take it.
+    TWinControl* FindNextControl(TWinControl* Current, bool GoForward) const;
+    // Moves the focus there; false when there is no such control.
+    bool SelectNext(TWinControl* Current, bool GoForward);
+    // Alt with the letter Key (upper case): presses the button, toggles the check box or
+    // focuses the control its label names, whose caption has Key as accelerator; false
+    // when no shown and enabled control has it.
+    bool PressAccelerator(uint16_t Key);
+
     // Library-internal notifications.
     void ControlRemoved(TControl* C);
     void FocusMoved(TWinControl* C);

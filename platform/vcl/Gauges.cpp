@@ -6,6 +6,7 @@
 #include "platform/classes/ClassRegistry.h"
 #include "platform/classes/Published.h"
 #include "platform/vcl/PublishControl.h"
+#include "platform/vcl/Accessibility.h"
 #include "platform/rtl/NumFormat.h"
 
 namespace {
@@ -67,6 +68,7 @@ void TGauge::SetMinValue(int32_t v)
     minValue_ = v;
     if (progress_ < v) progress_ = v;
     Refresh();
+    NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 void TGauge::SetMaxValue(int32_t v)
@@ -75,6 +77,7 @@ void TGauge::SetMaxValue(int32_t v)
     maxValue_ = v;
     if (progress_ > v) progress_ = v;
     Refresh();
+    NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 void TGauge::SetProgress(int32_t v)
@@ -84,6 +87,7 @@ void TGauge::SetProgress(int32_t v)
     int32_t before = PercentDone();
     progress_ = v;
     if (PercentDone() != before && !Loading()) Refresh();
+    if (!Loading()) NotifyAccessibility(this, TAccessibleChange::Value);
 }
 
 void TGauge::SetForeColor(TColor v)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "platform/graphics/FontEngine.h"
+#include "platform/vcl/Forms.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace qtbridge {
@@ -232,8 +233,42 @@ bool HandleCore::KeyToControl(QKeyEvent* e)
     m.Key = VirtualKeyOf(e->key());
     m.Shift = ShiftOf(e->modifiers().toInt());
     if (m.Key == 0) return false;
+    auto alive = control_->AliveToken();
+    TCustomForm* form = control_->ParentForm();
+    auto formAlive = form ? form->AliveToken() : nullptr;
     Send(control_, m);
-    return m.Result != 0;
+    if (m.Result != 0) return true;
+    // Alt with a letter or digit is an accelerator of the form, whoever has the focus,
+    // and never typed: answered at once, as the user pressed it.
+    bool letter = (m.Key >= '0' && m.Key <= '9') || (m.Key >= 'A' && m.Key <= 'Z');
+    if (letter && (m.Shift & ssAlt) && !(m.Shift & ssCtrl)) {
+        if (*alive && form && *formAlive) {
+            try {
+                form->PressAccelerator(m.Key);
+            } catch (const std::exception& ex) {
+                HandleControlException(ex);
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool HandleCore::MoveFocus(bool next)
+{
+    if (!control_) return false;
+    TCustomForm* form = control_->ParentForm();
+    if (!form) return false;
+    // From the control that has the focus now (it may lie inside the window that asks).
+    TWinControl* current = form->ActiveControl();
+    if (auto* h = dynamic_cast<HandleCore*>(QApplication::focusWidget()); h && h->Control())
+        current = h->Control();
+    TWinControl* target = form->FindNextControl(current, next);
+    if (!target) return false;
+    auto* h = dynamic_cast<HandleCore*>(target->Handle());
+    if (!h || !h->widget_) return false;
+    h->widget_->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void HandleCore::FocusToControl(bool in)

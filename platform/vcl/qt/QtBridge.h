@@ -75,6 +75,9 @@ public:
 protected:
     // Key presses: the control's OnKeyDown first; true when it took the key.
     bool KeyToControl(QKeyEvent* e);
+    // Tab and Shift+Tab, and Qt moving the focus off a window being hidden or disabled:
+    // the form's own order decides where the focus goes. False when nothing can take it.
+    bool MoveFocus(bool next);
     void FocusToControl(bool in);
 
     QWidget* widget_;

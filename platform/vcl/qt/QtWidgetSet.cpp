@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/vcl/qt/QtBackend.h"
+#include "platform/vcl/qt/QtAccessible.h"
 #include "platform/vcl/qt/QtBridge.h"
 #include "platform/vcl/qt/QtWidgetSet.h"
 
@@ -132,11 +133,13 @@ public:
         TFont standard;
         QApplication::setFont(ToQFont(standard));
         timers_ = new TimerHost;
+        InstallAccessibility();
     }
 
     ~QtWidgetSet() override
     {
         delete timers_;
+        RemoveAccessibility();
         // Windows of freed controls wait for the event loop to delete them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (QWidget* w : QApplication::topLevelWidgets()) delete w;

@@ -52,6 +52,7 @@ protected:
         Base::focusOutEvent(e);
         FocusToControl(false);
     }
+    bool focusNextPrevChild(bool next) override { return MoveFocus(next); }
 };
 
 // A control's colour: the background role of the widget.
@@ -363,7 +364,12 @@ public:
             Send(control_, m);
         });
     }
-    void SetText(const std::string& Text) override { setText(ToQt(Text)); }
+    void SetText(const std::string& Text) override
+    {
+        setText(ToQt(Text));
+        // The form answers accelerators itself, at once (Qt's own would click later).
+        setShortcut(QKeySequence());
+    }
     std::string Text() const override { return FromQt(text()); }
     void SetDefault(bool Default) override { setDefault(Default); }
     void SetGlyph(const TBitmap& Glyph, int NumGlyphs) override
@@ -405,7 +411,11 @@ public:
             Send(control_, m);
         });
     }
-    void SetText(const std::string& Text) override { setText(ToQt(Text)); }
+    void SetText(const std::string& Text) override
+    {
+        setText(ToQt(Text));
+        setShortcut(QKeySequence());
+    }
     std::string Text() const override { return FromQt(text()); }
     void SetChecked(int State) override
     {
