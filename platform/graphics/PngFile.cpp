@@ -49,9 +49,11 @@ void ReadPng(const uint8_t* data, size_t size, TBitmap& out)
         png_image_free(&img);
         throw EInvalidGraphic("PNG image is not valid: " + why);
     }
-    // Bounded before anything is allocated: a header may claim any size.
+    // Bounded before anything is allocated: a header may claim any size. Deflate packs
+    // at most 1032 bytes into one, so the data must be able to hold the pixels.
+    const uint64_t pixels = uint64_t(img.width) * img.height;
     if (img.width == 0 || img.height == 0 || img.width > 65536 || img.height > 65536 ||
-        uint64_t(img.width) * img.height > uint64_t(TBitmap::kMaxPixels)) {
+        pixels > uint64_t(TBitmap::kMaxPixels) || pixels * 3 > uint64_t(size) * 1032 + 65536) {
         png_image_free(&img);
         throw EInvalidGraphic("PNG image is not valid: size out of range");
     }
