@@ -54,19 +54,6 @@ bool ValidType(const FileType& t)
            AllOf(t.Comment, TextChar);
 }
 
-std::string Xml(const std::string& s)
-{
-    std::string r;
-    for (char c : s) {
-        if (c == '&') r += "&amp;";
-        else if (c == '<') r += "&lt;";
-        else if (c == '>') r += "&gt;";
-        else if (c == '"') r += "&quot;";
-        else r += c;
-    }
-    return r;
-}
-
 // Runs a host tool with its output discarded; false when it is missing or fails.
 bool RunTool(const std::vector<std::string>& argv)
 {
@@ -122,6 +109,19 @@ void RemoveEmptyMimeDatabase(const std::string& mime)
 
 }  // namespace
 
+std::string XmlText(const std::string& s)
+{
+    std::string r;
+    for (char c : s) {
+        if (c == '&') r += "&amp;";
+        else if (c == '<') r += "&lt;";
+        else if (c == '>') r += "&gt;";
+        else if (c == '"') r += "&quot;";
+        else r += c;
+    }
+    return r;
+}
+
 std::vector<FileType> ParseFileTypes(const std::string& text)
 {
     std::vector<FileType> types;
@@ -159,13 +159,13 @@ std::string MimePackage(const std::vector<FileType>& types)
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const FileType& t : types) {
-        x += "  <mime-type type=\"" + Xml(t.Mime) + "\">\n";
-        x += "    <comment>" + Xml(t.Comment) + "</comment>\n";
+        x += "  <mime-type type=\"" + XmlText(t.Mime) + "\">\n";
+        x += "    <comment>" + XmlText(t.Comment) + "</comment>\n";
         // Above the weight of the types the desktop already knows by the same extension;
         // the magic tells the files apart where it is given.
-        x += "    <glob pattern=\"" + Xml(t.Glob) + "\" weight=\"60\"/>\n";
+        x += "    <glob pattern=\"" + XmlText(t.Glob) + "\" weight=\"60\"/>\n";
         if (!t.Magic.empty())
-            x += "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" value=\"" + Xml(t.Magic) +
+            x += "    <magic priority=\"60\"><match type=\"string\" offset=\"0\" value=\"" + XmlText(t.Magic) +
                  "\"/></magic>\n";
         x += "  </mime-type>\n";
     }

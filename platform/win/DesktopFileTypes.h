@@ -34,6 +34,9 @@ std::vector<FileType> ParseFileTypes(const std::string& text);
 // extension ignores case; the magic must match exactly).
 bool IsOfType(const FileType& type, const std::string& fileName, const std::string& head);
 
+// Text for XML: the markup characters and quotes escaped.
+std::string XmlText(const std::string& s);
+
 // The shared MIME info package that describes the types.
 std::string MimePackage(const std::vector<FileType>& types);
 

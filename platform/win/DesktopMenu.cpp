@@ -179,18 +179,6 @@ std::string StringValue(const std::string& s)
     return r;
 }
 
-std::string XmlText(const std::string& s)
-{
-    std::string r;
-    for (char c : s) {
-        if (c == '&') r += "&amp;";
-        else if (c == '<') r += "&lt;";
-        else if (c == '>') r += "&gt;";
-        else r += c;
-    }
-    return r;
-}
-
 std::string ProgramsFolder()
 {
     LPITEMIDLIST list = nullptr;

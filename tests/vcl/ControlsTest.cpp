@@ -69,7 +69,21 @@ TEST(Gauge, PercentAndImmediateRepaintOnlyWhenThePercentageChanges)
     EXPECT_EQ(g->PercentDone(), 100);
 }
 
-class DirectoryControls : public GuiTest {};
+class DirectoryControls : public GuiTest {
+protected:
+    // A form with a directory list showing C:\Work, whose folders are made first.
+    TDirectoryListBox* ListOf(TForm& form, std::initializer_list<const char*> folders)
+    {
+        EXPECT_TRUE(CreateDir("C:\\Work"));
+        for (const char* f : folders) EXPECT_TRUE(CreateDir(std::string("C:\\Work\\") + f));
+        form.SetBounds(100, 100, 300, 260);
+        auto* list = new TDirectoryListBox(&form);
+        list->SetParent(&form);
+        list->SetBounds(8, 8, 201, 185);
+        list->SetDirectory("C:\\Work");
+        return list;
+    }
+};
 
 TEST_F(DirectoryControls, ListLabelAndDriveBoxFollowEachOther)
 {
@@ -128,14 +142,8 @@ TEST_F(DirectoryControls, ListLabelAndDriveBoxFollowEachOther)
 
 TEST_F(DirectoryControls, DoubleClickOpensAFolderThroughTheWindowSystem)
 {
-    ASSERT_TRUE(CreateDir("C:\\Work"));
-    ASSERT_TRUE(CreateDir("C:\\Work\\Tools"));
     TForm form(Application);
-    form.SetBounds(100, 100, 300, 260);
-    auto* list = new TDirectoryListBox(&form);
-    list->SetParent(&form);
-    list->SetBounds(8, 8, 201, 185);
-    list->SetDirectory("C:\\Work");
+    auto* list = ListOf(form, {"Tools"});
     form.Show();
     VclDriver::DoubleClickItem(list, 2);
     EXPECT_EQ(list->Directory(), "C:\\Work\\Tools");
@@ -146,14 +154,8 @@ TEST_F(DirectoryControls, DoubleClickOpensAFolderThroughTheWindowSystem)
 // the folder it already shows; the selected row stays where its folder still is.
 TEST_F(DirectoryControls, TheListReadsItsFolderAfreshWhenShownOrSetAgain)
 {
-    ASSERT_TRUE(CreateDir("C:\\Work"));
-    ASSERT_TRUE(CreateDir("C:\\Work\\b"));
     TForm form(Application);
-    form.SetBounds(100, 100, 300, 260);
-    auto* list = new TDirectoryListBox(&form);
-    list->SetParent(&form);
-    list->SetBounds(8, 8, 201, 185);
-    list->SetDirectory("C:\\Work");
+    auto* list = ListOf(form, {"b"});
     list->SetItemIndex(2);
     auto texts = [&] {
         std::vector<std::string> t;
