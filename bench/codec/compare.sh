@@ -14,7 +14,8 @@
 # Then the levels: for each of lzdpack's levels -1 ... -9 (and, with BASELINE=LZDPACK2,
 # another lzdpack's default, e.g. an older build) the packed size and the compress CPU
 # time summed over the files, each against gzip -1, -6, -9 and xz -6, measured the same
-# way in the same rounds. LEVELS=0 leaves the level table out.
+# way in the same rounds. LEVELS=0 leaves the level table out. With BASELINE, also the
+# other build's expand of its own streams beside this one's and gzip -d.
 #
 # CPU time, not the wall clock, so that a busy machine disturbs the figures less; the
 # load average is printed with them. lzdpack compress may run its match search on a
@@ -87,6 +88,38 @@ for k in exe text all; do
         "${sum[$k.lx]}" "${sum[$k.gx]}" "${sum[$k.xx]}" "$(ratio "${sum[$k.lx]}" "${sum[$k.gx]}")" "$(ratio "${sum[$k.lx]}" "${sum[$k.xx]}")"
 done
 echo "goal: expand at most 1.6 x gzip -d for the executables (column lzd-x /gz)"
+
+if [ -n "${BASELINE:-}" ]; then
+    # The other build's reader on its own default streams, beside this one's and gzip -d.
+    declare -A bx
+    for f in "$dir"/*; do
+        n=$(basename "$f")
+        case $n in exe-* | lib-*) kind=exe ;; *) kind=text ;; esac
+        "$BASELINE" compress "$f" "$work/$n.base"
+        "$BASELINE" expand "$work/$n.base" "$work/$n.back"
+        cmp -s "$f" "$work/$n.back" || { echo "compare.sh: baseline does not round-trip $n" >&2; exit 1; }
+        cmds=("$lzd expand $work/$n.lzd $work/x.out" "$BASELINE expand $work/$n.base $work/x.out" "gzip -d -c $work/$n.gz")
+        runs=(); for c in "${cmds[@]}"; do runs+=("$(runs_for $c)"); done
+        vals=("" "" "")
+        for ((r = 0; r < rounds; r++)); do
+            for i in 0 1 2; do
+                vals[$i]+=" $(awk -v t="$(cpu_ms "${runs[$i]}" ${cmds[$i]})" -v n="${runs[$i]}" 'BEGIN { printf "%.3f", t / n }')"
+            done
+        done
+        for i in 0 1 2; do
+            m=$(median ${vals[$i]})
+            for k in "$kind" all; do bx[$k.$i]=$(awk -v a="${bx[$k.$i]:-0}" -v b="$m" 'BEGIN { printf "%.3f", a + b }'); done
+        done
+    done
+    echo
+    echo "expand, CPU ms: this lzdpack (its default streams), the baseline (its own), gzip -d"
+    printf '%-11s %8s %8s %8s | %6s %6s\n' "" lzd-x base-x gz-d /gz base/gz
+    for k in exe text all; do
+        [ -n "${bx[$k.0]:-}" ] || continue
+        printf '%-11s %8.2f %8.2f %8.2f | %6s %6s\n' "total $k" "${bx[$k.0]}" "${bx[$k.1]}" "${bx[$k.2]}" \
+            "$(ratio "${bx[$k.0]}" "${bx[$k.2]}")" "$(ratio "${bx[$k.1]}" "${bx[$k.2]}")"
+    done
+fi
 
 [ "${LEVELS:-1}" = 0 ] && exit 0
 
