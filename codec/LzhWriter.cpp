@@ -86,8 +86,8 @@ constexpr TPlan kPlans[kLzhMaxLevel + 1] = {
     {TParse::Lazy, 16, 32},
     {TParse::Lazy, 32, kMaxMatch},
     {TParse::Lazy, 64, kMaxMatch},
+    {TParse::Lazy, 256, kMaxMatch},
     {TParse::Optimal, 8, 24},
-    {TParse::Optimal, 16, 32},
     {TParse::Optimal, 64, kMaxMatch},
 };
 

@@ -17,13 +17,13 @@
 // How the writer chooses items depends on the level (TLzhWriterOptions::Level):
 //   - Every level sees the same copy sources: the last 4096 positions, including the
 //     ring's initial 4036 spaces and 60 zeros, which the reader also sees.
-//   - Levels 1-6 search as they parse: a hash chain of the positions that agree in
+//   - Levels 1-7 search as they parse: a hash chain of the positions that agree in
 //     their first three bytes, nearest first, up to a level's depth of them, gives the
-//     longest match (its nearest copy). Levels 1-2 take it (greedy); levels 3-6 put it
+//     longest match (its nearest copy). Levels 1-2 take it (greedy); levels 3-7 put it
 //     off by one byte when the match one byte later, with a literal before it, costs
 //     fewer bits by the current code lengths (lazy), and write a far shortest match
 //     as literals when those cost no more.
-//   - Levels 7-9 find, for every length, the nearest offset: the chain gives the
+//   - Levels 8-9 find, for every length, the nearest offset: the chain gives the
 //     nearest copy of the first three bytes, binary search trees of the positions
 //     that agree in four bytes the longer ones (up to a level's number of tree nodes
 //     per search). Parsing is optimal within segments of up to 4096 positions: a

@@ -168,15 +168,15 @@ TEST(Writer, HigherLevelsWriteSmallerStreams)
 {
     const std::string& data = RealData();
     std::vector<size_t> size(kLzhMaxLevel + 1);
-    for (int level : {1, 3, kLzhDefaultLevel, 7, kLzhMaxLevel}) {
+    for (int level : {1, 3, kLzhDefaultLevel, 8, kLzhMaxLevel}) {
         TLzhWriterOptions options;
         options.Level = level;
         std::string stream = LzhCompress(data, options);
         EXPECT_EQ(LzhExpand(stream), data) << level;
         size[static_cast<size_t>(level)] = stream.size();
     }
-    EXPECT_LT(size[kLzhMaxLevel], size[7]);
-    EXPECT_LT(size[7], size[kLzhDefaultLevel]);
+    EXPECT_LT(size[kLzhMaxLevel], size[8]);
+    EXPECT_LT(size[8], size[kLzhDefaultLevel]);
     EXPECT_LT(size[kLzhDefaultLevel], size[3]);
     EXPECT_LT(size[3], size[1]);
     EXPECT_LT(size[kLzhMaxLevel] * 100, size[1] * 99);  // at least 1% smaller than greedy
