@@ -16,11 +16,15 @@ data (gir1.2-atspi-2.0 with python3-gi); run with the system's python3.
 """
 import sys
 import threading
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# The interface getters used here are the ones Debian 12's Atspi has in every version.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 
 def find_app(pid):
