@@ -192,7 +192,7 @@ TEST_F(ScreenReader, ReadsEveryPageTheDialogsAndTheProgress)
     // It listens for as long as the whole walk takes.
     Client listener({kProbe, "listen", std::to_string(getpid())}, std::chrono::seconds(240));
     ASSERT_TRUE(listener.WaitForLine("ready"));
-    std::vector<Node> welcome, licence, destination, question, ready, finished;
+    std::vector<Node> welcome, licence, destination, question, chooser, ready, finished;
     // While it installs the installer handles no events, so a reader's questions wait;
     // here it is asked as each file begins (the extraction's progress) and at the
     // loading gauge's and the shortcut steps' sleeps, which is when it could answer.
@@ -212,6 +212,7 @@ TEST_F(ScreenReader, ReadsEveryPageTheDialogsAndTheProgress)
             Next();
             destination = ReadTree();
             Cancel();  // read in the step below, answered No
+            VclDriver::Click(Form3->Button4);  // the chooser, read below and cancelled
             Next();
             ready = ReadTree();
             TProgressEvent original = Form3->LZHBatch1->OnProgress;
@@ -230,6 +231,10 @@ TEST_F(ScreenReader, ReadsEveryPageTheDialogsAndTheProgress)
             question = ReadTree();
             VclDriver::Click(dialog->FindComponent("No") ? static_cast<TControl*>(dialog->FindComponent("No"))
                                                          : dialog);
+        },
+        [&](TCustomForm*) {
+            chooser = ReadTree();
+            VclDriver::Click(Form5->Button2);
         },
     });
     SetSleepHook(previous);
@@ -267,6 +272,17 @@ TEST_F(ScreenReader, ReadsEveryPageTheDialogsAndTheProgress)
     EXPECT_SHOWN(question, "image", "Warning");
     EXPECT_SHOWN(question, "push button", "Yes");
     EXPECT_SHOWN(question, "push button", "No");
+
+    // The chooser: its folders and drives are read, the list named by its folder.
+    EXPECT_SHOWN(chooser, "dialog", "Directory...");
+    EXPECT_SHOWN(chooser, "label", "C:\\Program Files");
+    EXPECT_SHOWN(chooser, "list", "C:\\Program Files");
+    EXPECT_SHOWN(chooser, "list item", "Program Files");
+    EXPECT_SHOWN(chooser, "list item", "Common Files");
+    EXPECT_SHOWN(chooser, "combo box", "c:");  // Qt reads a combo box by its choice
+    EXPECT_SHOWN(chooser, "list item", "z:");
+    EXPECT_SHOWN(chooser, "push button", "OK");
+    EXPECT_SHOWN(chooser, "push button", "New...");
 
     EXPECT_SHOWN(ready, "label", "Pallimer will now install Tessaly v1.1");
     EXPECT_SHOWN(ready, "label", "Click Next to start the installation.");
