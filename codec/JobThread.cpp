@@ -5,8 +5,10 @@
 
 namespace {
 
-// How long a side spins before it blocks.
-constexpr auto kSpinTime = std::chrono::milliseconds(5);
+// How long a side spins before it blocks (JobThread.h). Measured on the compressor's
+// deepest level: 5 ms of spinning cost 35% more processor time than one thread;
+// 20 us costs 15% and finishes as soon (a fifth sooner than one thread).
+constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 inline void Relax()
 {

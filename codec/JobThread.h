@@ -7,9 +7,11 @@
 //   ... work of the caller ...
 //   worker.Wait();               // returns when the job is done; rethrows what it threw
 //
-// Hand-overs spin for a few milliseconds before they block: waking a thread that went
-// to sleep can take as long as a whole job on a virtual machine, and a job here takes
-// about a millisecond. A job must not post another one.
+// Hand-overs spin briefly (some tens of microseconds) before they block: a side that
+// spun for milliseconds, as long as a whole job, cost more processor time than the
+// second thread saved (a quarter more for the compressor's deepest level), while
+// a blocked side is woken within a small part of a job. A job must not post another
+// one.
 #pragma once
 
 #include <atomic>

@@ -508,10 +508,11 @@ struct TLzhStreamWriter::Impl {
     // ----- greedy and lazy parsing ----------------------------------------------------
     // These levels search as they parse: a chain of the positions with the same hash
     // of three bytes, nearest first, compared up to plan.depth of them. Every position
-    // goes into the chains, also those inside a match, so later searches see them.
+    // goes into the chains, also those inside a match (up to plan.insertAll long), so
+    // later searches see them.
 
     // Puts pos at the head of its chain; returns the distance to the next position
-    // of the chain (> kWindow: none). Needs three bytes at pos.
+    // of the chain (> kWindow: none within reach). Needs three bytes at pos.
     uint32_t Insert(uint64_t pos)
     {
         const uint16_t p16 = static_cast<uint16_t>(pos);
@@ -862,19 +863,18 @@ struct TLzhStreamWriter::Impl {
         // Only the tables the level uses: a short input's run costs little more than
         // their pages. Heads of 0 lie more than a window before every position
         // below 2^32, so the first sweep can wait that long.
+        chain3.assign(kSlots, 0);
         if (plan.parse == TParse::Optimal) {
             son.assign(2 * kSlots, 0);
             head.assign(size_t(1) << kHashBits, 0);
-        } else {
-            // The chains' nearest copies do without a wide table (and stay in the
-            // first-level cache).
-            hash3Bits = kHash3BitsChained;
-        }
-        chain3.assign(kSlots, 0);
-        if (plan.parse == TParse::Optimal)
             head3.assign(size_t(1) << hash3Bits, 0);
-        else
+        } else {
+            // Heads of 16 bits, 16 KiB of them, beside 16 KiB of links: both stay in
+            // the first-level cache. An empty head lies more than a window before the
+            // first position.
+            hash3Bits = kHash3BitsChained;
             head16.assign(size_t(1) << hash3Bits, static_cast<uint16_t>(kImageBase - kWindow - 1));
+        }
         nextSweep = kImageBase + (1u << 30);
         c.InitModel();
         win.reserve(kWindowCapacity);
