@@ -17,8 +17,8 @@ namespace {
 // Every level writes streams that any reader of the format expands.
 #define LEVELS_HELP                                                                             \
     "-1 ... -9 choose between speed and size: -1 (also --fast) packs fastest, -9 (also --best)\n" \
-    "packs smallest; the default, -6, packs about as fast as gzip -6 and within a few percent\n"   \
-    "of -9. The last one given counts."
+    "packs smallest; the default, -6, packs faster than gzip -6 and within about 2% of -9's\n"    \
+    "size. The last one given counts."
 
 struct Command {
     const char* name;
