@@ -23,7 +23,6 @@ export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 mkdir -p -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
-tick=$(getconf CLK_TCK)
 
 # One run: the CPU milliseconds until both the background and the wizard (both titled
 # with the application's title) are shown.
@@ -35,13 +34,15 @@ measure() {
     [ "$(xdotool search --onlyvisible --name '^Tessaly v1.1 Pallimer$' 2>/dev/null | wc -l)" -ge 2 ] && break
     sleep 0.05
   done
-  cpu=$(awk -v t="$tick" '{ printf "%d", ($14 + $15) * 1000 / t }' "/proc/$pid/stat")
+  # Nanoseconds on a CPU, all threads (the clock-tick counts of /proc/PID/stat are too
+  # coarse for a few tens of milliseconds).
+  cpu=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }')
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
   rm -rf "$root"
   echo "$cpu"
 }
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 b=() a=()
 for i in $(seq 1 "$runs"); do
