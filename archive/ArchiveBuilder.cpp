@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "archive/Lzh_btch.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/FileStream.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/FileStream.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace {
 

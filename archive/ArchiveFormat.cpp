@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/classes/Stream.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumFormat.h"

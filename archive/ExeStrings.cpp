@@ -3,7 +3,7 @@
 #include <string>
 
 #include "archive/ArchiveFormat.h"
-#include "platform/win/Module.h"
+#include "platform/win/modules/Module.h"
 
 int32_t ExecutableArchiveStart(const std::string& FileName)
 {

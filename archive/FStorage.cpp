@@ -2,12 +2,12 @@
 
 #include <limits>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/classes/MessageHook.h"
-#include "platform/classes/Published.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace {
 

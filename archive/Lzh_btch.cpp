@@ -5,15 +5,15 @@
 #include <memory>
 #include <utility>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/FileStream.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/FileStream.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace {
 

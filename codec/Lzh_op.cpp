@@ -6,8 +6,8 @@
 #include "codec/LzhDecoder.h"
 #include "codec/LzhModel.h"
 #include "codec/LzhWriter.h"
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 
 // Everything is set from code: a form stores only the component's own Name and Tag.
 // The empty table still links the archive component's table to the component's.

@@ -1,7 +1,7 @@
 #include "presentation/Backgnd.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/vcl/PublishControl.h"
 
 namespace {

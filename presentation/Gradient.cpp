@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 // ------------------------------------------------------------------ TGradient
 

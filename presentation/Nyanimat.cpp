@@ -1,7 +1,7 @@
 #include "presentation/Nyanimat.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/PublishControl.h"

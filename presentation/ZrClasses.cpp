@@ -1,6 +1,6 @@
 #include "presentation/ZrClasses.h"
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 PUBLISHED_PROPERTIES(TZrGraphicControl, TGraphicControl) {}
 

@@ -1,7 +1,7 @@
 #include "setup/Unit2.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/rtl/Random.h"
 #include "platform/win/System.h"
 

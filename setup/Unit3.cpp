@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumFormat.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 #include "platform/win/System.h"
 #include "setup/Mesmov32.h"
 #include "setup/Unit1.h"

@@ -1,7 +1,7 @@
 #include "setup/Unit5.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "setup/Unit6.h"
 
 TForm5* Form5 = nullptr;

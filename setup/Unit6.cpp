@@ -1,8 +1,8 @@
 #include "setup/Unit6.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
-#include "platform/win/Files.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/win/files/Files.h"
 
 TForm6* Form6 = nullptr;
 

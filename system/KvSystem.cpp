@@ -1,8 +1,8 @@
 #include "system/KvSystem.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
-#include "platform/win/Registry.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/win/registry/Registry.h"
 #include "platform/win/System.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "system/ShortcutLink.h"
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
-#include "platform/win/Com.h"
-#include "platform/win/Shell.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/shell/Shell.h"
 #include "platform/win/System.h"
 
 namespace {

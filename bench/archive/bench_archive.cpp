@@ -8,8 +8,8 @@
 #include <string>
 
 #include "archive/Lzh_btch.h"
-#include "platform/win/Machine.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace {
 

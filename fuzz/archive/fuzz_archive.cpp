@@ -8,9 +8,9 @@
 #include <string>
 
 #include "archive/Lzh_btch.h"
-#include "platform/classes/Filer.h"
-#include "platform/win/Machine.h"
-#include "platform/win/SysFiles.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace fs = std::filesystem;
 

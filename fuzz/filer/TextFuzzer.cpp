@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/TextForm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win/DesktopFileTypes.h"
+#include "platform/win/desktop/DesktopFileTypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

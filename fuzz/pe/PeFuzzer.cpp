@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/PeResources.h"
+#include "platform/win/modules/PeResources.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

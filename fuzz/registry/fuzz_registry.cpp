@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/RegistryStore.h"
+#include "platform/win/registry/RegistryStore.h"
 
 namespace {
 

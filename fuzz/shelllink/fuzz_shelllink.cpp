@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/shell/ShellLinkFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

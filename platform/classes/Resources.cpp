@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/classes/Component.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/rtl/StrUtils.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/BmpFile.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PngFile.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 namespace {
 

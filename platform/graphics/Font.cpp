@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/Picture.h"
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/PictureVariants.h"
 

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/WidgetSet.h"
-#include "platform/win/Shell.h"
+#include "platform/win/shell/Shell.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Forms.h"

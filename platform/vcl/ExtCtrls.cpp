@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/rtl/StrUtils.h"

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/PictureVariants.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/DrawUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/WidgetSet.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/filer/ClassRegistry.h"
 #include "platform/vcl/Accessibility.h"
 #include "platform/vcl/StdCtrls.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/vcl/PublishControl.h"
 #include "platform/classes/Resources.h"
 #include "platform/vcl/WidgetSet.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/vcl/Controls.h"
 
 extern const TIdentTable AlignIdents;

@@ -13,7 +13,7 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/Machine.h"
 
 namespace {
 

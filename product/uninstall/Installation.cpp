@@ -2,9 +2,9 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Machine.h"
-#include "platform/win/Registry.h"
-#include "platform/win/Shell.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/shell/Shell.h"
 
 namespace uninstall {
 

@@ -6,10 +6,10 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
-#include "platform/win/Registry.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/files/SysFiles.h"
 #include "product/uninstall/InUse.h"
 
 namespace uninstall {

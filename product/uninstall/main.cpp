@@ -16,8 +16,8 @@
 #include <QPixmap>
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Com.h"
-#include "platform/win/DesktopMenu.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/desktop/DesktopMenu.h"
 #include "product/uninstall/Messages.h"
 #include "product/uninstall/UninstallDialog.h"
 #include "product/uninstall/Uninstaller.h"

@@ -8,7 +8,7 @@
 
 #include "archive/ArchiveFormat.h"
 #include "codec/Lzh_op.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "tests/support/TempMachine.h"
 #include "platform/classes/Stream.h"
 #include "platform/rtl/DateTime.h"

@@ -6,8 +6,8 @@
 
 #include "archive/Lzh_btch.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempMachine.h"
 

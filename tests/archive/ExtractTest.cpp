@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "archive/Lzh_btch.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempMachine.h"
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "archive/FStorage.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/classes/MessageHook.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempMachine.h"
 

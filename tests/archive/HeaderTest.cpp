@@ -5,7 +5,7 @@
 #include "archive/Lzh_btch.h"
 #include "platform/rtl/NumFormat.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempMachine.h"
 

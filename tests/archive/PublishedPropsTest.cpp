@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "archive/Lzh_btch.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
-#include "platform/classes/TextForm.h"
-#include "platform/win/SysFiles.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/classes/filer/TextForm.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
 #include "tests/support/TempMachine.h"
 

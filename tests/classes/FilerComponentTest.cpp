@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
 #include "tests/support/TempMachine.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 using namespace std::string_literals;
 

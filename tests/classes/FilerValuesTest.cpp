@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "tests/support/TempMachine.h"
 
 using testsupport::Hex;

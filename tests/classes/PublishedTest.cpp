@@ -2,9 +2,9 @@
 // predicates and method tables of derived roots.
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
 
 using namespace std::string_literals;
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/classes/Resources.h"
 
 namespace {

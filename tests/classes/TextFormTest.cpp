@@ -1,10 +1,10 @@
 // Text form descriptions <-> binary form streams.
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/classes/filer/TextForm.h"
 
 using namespace std::string_literals;
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/TextForm.h"
 #include "platform/vcl/Forms.h"
 #include "presentation/ArtLabel.h"
 #include "presentation/Backgnd.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/classes/filer/TextForm.h"
 #include "presentation/Gradient.h"
 
 namespace {

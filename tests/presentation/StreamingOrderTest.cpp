@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "presentation/ArtLabel.h"
 #include "presentation/Backgnd.h"
 #include "presentation/Gradient.h"

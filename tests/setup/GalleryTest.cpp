@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/classes/filer/TextForm.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"

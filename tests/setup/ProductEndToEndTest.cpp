@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/win/DesktopMenu.h"
+#include "platform/win/desktop/DesktopMenu.h"
 #include "system/KvSystem.h"
 #include "tests/product/support/RunProgram.h"
 #include "tests/product/support/SimulatedInstall.h"

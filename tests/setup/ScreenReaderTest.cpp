@@ -323,6 +323,18 @@ TEST_F(ScreenReader, ReadsEveryPageTheDialogsAndTheProgress)
 
     // And what a screen reader heard: the bars' and the labels' changes as they happened.
     int values = 0, names = 0;
+    auto heardOf = [&](const std::string& type, const std::string& role, const std::string& name) {
+        for (const std::string& line : heard) {
+            std::vector<std::string> f = Fields(line);
+            if (f.size() >= 3 && f[0] == type && f[1] == role && f[2] == name) return true;
+        }
+        return false;
+    };
+    // The dialogs as they open, and the focus as it lands in them.
+    EXPECT_TRUE(heardOf("window:activate", "dialog", "Tessaly v1.1 Pallimer"));
+    EXPECT_TRUE(heardOf("window:activate", "dialog", "Warning"));
+    EXPECT_TRUE(heardOf("window:activate", "dialog", "Directory..."));
+    EXPECT_TRUE(heardOf("object:state-changed:focused", "push button", "Yes"));
     for (const std::string& line : heard) {
         std::vector<std::string> f = Fields(line);
         if (f.size() < 2) continue;

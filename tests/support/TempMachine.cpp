@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/win/Machine.h"
+#include "platform/win/files/Machine.h"
 
 namespace testsupport {
 

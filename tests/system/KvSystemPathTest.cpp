@@ -1,10 +1,10 @@
 // TKvSystemPath: what it reads at creation, and its failures.
 #include <gtest/gtest.h>
 
-#include "platform/win/Registry.h"
-#include "platform/win/ShellFolders.h"
-#include "platform/win/SysFiles.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/shell/ShellFolders.h"
+#include "platform/win/files/SysFiles.h"
+#include "platform/win/registry/WinReg.h"
 #include "system/KvSystem.h"
 #include "tests/support/TempMachine.h"
 

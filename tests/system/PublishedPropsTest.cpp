@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/classes/Filer.h"
-#include "platform/classes/Published.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/Filer.h"
+#include "platform/classes/filer/Published.h"
+#include "platform/classes/filer/TextForm.h"
 #include "system/KvSystem.h"
 #include "system/ShortcutLink.h"
 #include "system/regedit.h"

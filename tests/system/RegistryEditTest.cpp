@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Registry.h"
-#include "platform/win/RegistryStore.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/registry/RegistryStore.h"
+#include "platform/win/registry/WinReg.h"
 #include "system/regedit.h"
 #include "tests/support/TempMachine.h"
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Com.h"
-#include "platform/win/Shell.h"
-#include "platform/win/ShellFolders.h"
-#include "platform/win/ShellLinkFile.h"
-#include "platform/win/SysFiles.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/shell/Shell.h"
+#include "platform/win/shell/ShellFolders.h"
+#include "platform/win/shell/ShellLinkFile.h"
+#include "platform/win/files/SysFiles.h"
+#include "platform/win/registry/WinReg.h"
 #include "system/ShortcutLink.h"
 #include "tests/support/TempMachine.h"
 

@@ -11,8 +11,8 @@
 #include "platform/vcl/TestDriver.h"
 #include "platform/vcl/WidgetSet.h"
 #include "platform/vcl/qt/QtBackend.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/support/GuiTest.h"
 
 using testsupport::ModalScript;

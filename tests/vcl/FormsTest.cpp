@@ -2,7 +2,7 @@
 // default and cancel buttons, the exception box.
 #include <gtest/gtest.h>
 
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"

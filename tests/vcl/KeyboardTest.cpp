@@ -8,7 +8,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/TestDriver.h"
 #include "platform/vcl/WidgetSet.h"
-#include "platform/win/Files.h"
+#include "platform/win/files/Files.h"
 #include "tests/support/GuiTest.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/classes/Stream.h"
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/TextForm.h"
 #include "platform/vcl/Forms.h"
 
 // Reads the text form description into Form, as a form resource would be read.

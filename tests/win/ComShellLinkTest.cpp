@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Com.h"
-#include "platform/win/Files.h"
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/shell/ShellLinkFile.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Com.h"
-#include "platform/win/DesktopFileTypes.h"
-#include "platform/win/DesktopMenu.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
-#include "platform/win/Shell.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/desktop/DesktopFileTypes.h"
+#include "platform/win/desktop/DesktopMenu.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/Shell.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/support/TempMachine.h"
 #include "tests/win/ElfTestFile.h"
 

@@ -2,7 +2,7 @@
 // and every kind of damage.
 #include <gtest/gtest.h>
 
-#include "platform/win/ElfSection.h"
+#include "platform/win/modules/ElfSection.h"
 #include "tests/win/ElfTestFile.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/win/FileStream.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
-#include "platform/win/StringsFile.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/FileStream.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/files/StringsFile.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/support/TempMachine.h"
 
 using testsupport::ReadHostFile;

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

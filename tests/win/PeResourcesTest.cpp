@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/Resources.h"
-#include "platform/win/Module.h"
-#include "platform/win/PeResources.h"
+#include "platform/win/modules/Module.h"
+#include "platform/win/modules/PeResources.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/classes/Strings.h"
-#include "platform/win/Registry.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/registry/WinReg.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

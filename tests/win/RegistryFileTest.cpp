@@ -1,7 +1,7 @@
 // The REGEDIT4 reader and writer of the registry store.
 #include <gtest/gtest.h>
 
-#include "platform/win/RegistryStore.h"
+#include "platform/win/registry/RegistryStore.h"
 
 namespace {
 

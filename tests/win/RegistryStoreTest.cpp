@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Machine.h"
-#include "platform/win/RegistryStore.h"
-#include "platform/win/ShellFolders.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/registry/RegistryStore.h"
+#include "platform/win/shell/ShellFolders.h"
+#include "platform/win/registry/WinReg.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Machine.h"
-#include "platform/win/Shell.h"
-#include "platform/win/ShellFolders.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/Shell.h"
+#include "platform/win/shell/ShellFolders.h"
+#include "platform/win/registry/WinReg.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

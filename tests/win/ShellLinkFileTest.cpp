@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/shell/ShellLinkFile.h"
 #include "tests/support/TempMachine.h"
 
 namespace {

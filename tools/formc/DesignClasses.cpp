@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "archive/FStorage.h"
-#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/filer/ClassRegistry.h"
 #include "platform/classes/Stream.h"
 
 void RegisterDesignClasses()

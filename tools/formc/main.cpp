@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/TextForm.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/Machine.h"
 
 void RegisterDesignClasses();
 

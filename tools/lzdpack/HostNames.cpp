@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/FileStream.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/FileStream.h"
+#include "platform/win/files/Machine.h"
 #include "tools/lzdpack/CommandLine.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Machine.h"
-#include "platform/win/RegistryStore.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/registry/RegistryStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/win/FileChangeHook.h"
+#include "platform/win/files/FileChangeHook.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
-#include "platform/win/FileStream.h"
+#include "platform/win/files/FileStream.h"
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 
 std::string SysErrorMessage(DWORD code)
 {

@@ -1,4 +1,4 @@
-#include "platform/win/Files.h"
+#include "platform/win/files/Files.h"
 
 #include <cctype>
 #include <dirent.h>
@@ -17,8 +17,8 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/FileChangeHook.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/FileChangeHook.h"
+#include "platform/win/files/Machine.h"
 
 namespace {
 

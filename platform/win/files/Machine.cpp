@@ -1,4 +1,4 @@
-#include "platform/win/Machine.h"
+#include "platform/win/files/Machine.h"
 
 #include <dirent.h>
 #include <fcntl.h>

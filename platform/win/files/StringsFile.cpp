@@ -1,7 +1,7 @@
-#include "platform/win/StringsFile.h"
+#include "platform/win/files/StringsFile.h"
 
-#include "platform/win/FileStream.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/FileStream.h"
+#include "platform/win/files/SysFiles.h"
 
 void LoadStringsFromFile(TStrings& Strings, const std::string& FileName)
 {

@@ -1,12 +1,12 @@
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/SysFiles.h"
 
 #include <sys/stat.h>
 
 #include <ctime>
 
 #include "platform/rtl/FileName.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
 
 namespace {
 

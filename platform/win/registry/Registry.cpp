@@ -1,4 +1,4 @@
-#include "platform/win/Registry.h"
+#include "platform/win/registry/Registry.h"
 
 #include <cstring>
 #include <vector>

@@ -12,7 +12,7 @@
 
 #include "platform/classes/Persistent.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/registry/WinReg.h"
 
 class TStrings;
 

@@ -1,4 +1,4 @@
-#include "platform/win/RegistryStore.h"
+#include "platform/win/registry/RegistryStore.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <set>
 
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Machine.h"
-#include "platform/win/ShellFolders.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/ShellFolders.h"
 
 // ---------------------------------------------------------------------------------
 // Roots

@@ -1,4 +1,4 @@
-#include "platform/win/WinReg.h"
+#include "platform/win/registry/WinReg.h"
 
 #include <algorithm>
 #include <cstring>

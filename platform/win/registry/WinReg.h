@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/win/Files.h"
-#include "platform/win/RegistryStore.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/registry/RegistryStore.h"
 #include "platform/win/WinTypes.h"
 
 constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;

@@ -1,4 +1,4 @@
-#include "platform/win/Com.h"
+#include "platform/win/shell/Com.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/rtl/FileName.h"
-#include "platform/win/FileChangeHook.h"
-#include "platform/win/Files.h"
-#include "platform/win/Machine.h"
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/files/FileChangeHook.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/ShellLinkFile.h"
 
 bool operator==(const GUID& a, const GUID& b)
 {

@@ -1,11 +1,11 @@
-#include "platform/win/Shell.h"
+#include "platform/win/shell/Shell.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "platform/win/Machine.h"
-#include "platform/win/ShellFolders.h"
-#include "platform/win/WinReg.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/ShellFolders.h"
+#include "platform/win/registry/WinReg.h"
 
 namespace {
 

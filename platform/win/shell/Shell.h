@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
-#include "platform/win/Com.h"
+#include "platform/win/shell/Com.h"
 
 class TComponent;
 

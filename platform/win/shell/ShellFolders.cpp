@@ -1,6 +1,6 @@
-#include "platform/win/ShellFolders.h"
+#include "platform/win/shell/ShellFolders.h"
 
-#include "platform/win/Machine.h"
+#include "platform/win/files/Machine.h"
 
 std::vector<ShellFolderEntry> DefaultShellFolders()
 {

@@ -1,4 +1,4 @@
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/shell/ShellLinkFile.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/ElfSection.h"
+#include "platform/win/modules/ElfSection.h"
 #include "tests/product/support/RunProgram.h"
 #include "tests/support/TempMachine.h"
 

@@ -8,12 +8,12 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Com.h"
-#include "platform/win/DesktopMenu.h"
-#include "platform/win/Machine.h"
-#include "platform/win/Registry.h"
-#include "platform/win/Shell.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/desktop/DesktopMenu.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/shell/Shell.h"
+#include "platform/win/files/SysFiles.h"
 
 namespace fs = std::filesystem;
 

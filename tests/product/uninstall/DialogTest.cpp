@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Files.h"
+#include "platform/win/files/Files.h"
 #include "product/uninstall/UninstallDialog.h"
 #include "tests/product/support/QtTestApp.h"
 #include "tests/product/support/SimulatedInstall.h"

@@ -1,8 +1,8 @@
 // uninstall.exe run as the Uninstall shortcut runs it, answering for itself.
 #include <gtest/gtest.h>
 
-#include "platform/win/Files.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/files/SysFiles.h"
 #include "tests/product/support/RunProgram.h"
 #include "tests/product/support/SimulatedInstall.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/win/Files.h"
-#include "platform/win/Registry.h"
-#include "platform/win/SysFiles.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/registry/Registry.h"
+#include "platform/win/files/SysFiles.h"
 #include "product/uninstall/InUse.h"
 #include "product/uninstall/Messages.h"
 #include "product/uninstall/Uninstaller.h"

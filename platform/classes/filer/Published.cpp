@@ -1,10 +1,10 @@
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/Published.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/filer/ClassRegistry.h"
 #include "platform/rtl/StrUtils.h"
 
 bool IdentToValue(const TIdentTable& Table, const std::string& Ident, int32_t& Value)

@@ -1,4 +1,4 @@
-#include "platform/win/DesktopMenu.h"
+#include "platform/win/desktop/DesktopMenu.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,13 +16,13 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/Com.h"
-#include "platform/win/DesktopFileTypes.h"
-#include "platform/win/ElfSection.h"
-#include "platform/win/FileChangeHook.h"
-#include "platform/win/Machine.h"
-#include "platform/win/Shell.h"
-#include "platform/win/ShellLinkFile.h"
+#include "platform/win/shell/Com.h"
+#include "platform/win/desktop/DesktopFileTypes.h"
+#include "platform/win/modules/ElfSection.h"
+#include "platform/win/files/FileChangeHook.h"
+#include "platform/win/files/Machine.h"
+#include "platform/win/shell/Shell.h"
+#include "platform/win/shell/ShellLinkFile.h"
 
 namespace fs = std::filesystem;
 

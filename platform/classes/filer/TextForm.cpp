@@ -1,4 +1,4 @@
-#include "platform/classes/TextForm.h"
+#include "platform/classes/filer/TextForm.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/rtl/NumFormat.h"
 #include "platform/rtl/StrUtils.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win/DesktopFileTypes.h"
+#include "platform/win/desktop/DesktopFileTypes.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "platform/win/PeResources.h"
+#include "platform/win/modules/PeResources.h"
 
 #include "platform/rtl/StrUtils.h"
 

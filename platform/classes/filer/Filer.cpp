@@ -1,11 +1,11 @@
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/classes/ClassRegistry.h"
-#include "platform/classes/Published.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/classes/Strings.h"
 #include "platform/rtl/NumFormat.h"
 #include "platform/rtl/StrUtils.h"

@@ -1,4 +1,4 @@
-#include "platform/win/Module.h"
+#include "platform/win/modules/Module.h"
 
 #include <atomic>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/classes/Resources.h"
-#include "platform/win/Files.h"
-#include "platform/win/PeResources.h"
+#include "platform/win/files/Files.h"
+#include "platform/win/modules/PeResources.h"
 
 const HINSTANCE HInstance = 0x400000;
 

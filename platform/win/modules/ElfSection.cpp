@@ -1,4 +1,4 @@
-#include "platform/win/ElfSection.h"
+#include "platform/win/modules/ElfSection.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "platform/classes/ClassRegistry.h"
+#include "platform/classes/filer/ClassRegistry.h"
 
 #include <mutex>
 
-#include "platform/classes/Filer.h"
+#include "platform/classes/filer/Filer.h"
 #include "platform/rtl/StrUtils.h"
 
 bool TCaseLess::operator()(const std::string& a, const std::string& b) const
