@@ -18,6 +18,7 @@
 
 #include "platform/classes/filer/TextForm.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/win/files/HostFile.h"
 #include "platform/win/files/Machine.h"
 
 void RegisterDesignClasses();
@@ -45,22 +46,7 @@ bool ReadFile(const std::string& path, std::string& out)
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
     // A failed or interrupted run never leaves a half-written output behind.
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) return false;
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.close();
-        if (!f) {
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return HostFile::WriteWhole(path, bytes, HostFile::CreationMode(0666)) == 0;
 }
 
 // A private machine root for the run, removed on every path.

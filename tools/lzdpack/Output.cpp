@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
+
+#include "platform/win/files/HostFile.h"
 
 namespace {
 
@@ -25,12 +28,6 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t NewFileMode()
-{
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 
 // A link to nothing: the name its chain of links finally gives.
 std::string FollowDangling(const std::string& host)
@@ -85,16 +82,12 @@ void CopyInto(const std::string& from, int fd, const std::string& shown)
     ::close(in);
 }
 
-// A new empty file with a free name `base`.lzdpack-XXXXXX; returns its descriptor.
-int MakeTemp(const std::string& base, std::string& name, const std::string& shown)
+// A file being written under a temporary name beside `path` (HostFile.h).
+std::unique_ptr<HostFile::TWriter> WriterFor(const std::string& path, const std::string& shown)
 {
-    std::string t = base + ".lzdpack-XXXXXX";
-    std::vector<char> buf(t.begin(), t.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0) Fail(shown, errno);
-    name = buf.data();
-    return fd;
+    auto w = std::make_unique<HostFile::TWriter>(path);
+    if (w->Error()) Fail(shown, w->Error());
+    return w;
 }
 
 }  // namespace
@@ -133,7 +126,7 @@ TOutputPlace LocateOutput(const std::string& host, const std::string& shown)
     place.kind = TOutputPlace::NewFile;
     place.path = FollowDangling(host);
     if (place.path.empty()) Fail(shown, errno);
-    place.mode = NewFileMode();
+    place.mode = HostFile::CreationMode(0666);
     return place;
 }
 
@@ -148,16 +141,16 @@ TOutputStream::TOutputStream(const std::string& host, const std::string& shown) 
     if (place_.kind == TOutputPlace::Into) {
         fd_ = ::open(place_.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) Fail(shown, errno);
+        own_ = true;
     } else {
-        fd_ = MakeTemp(place_.path, temp_, shown);
+        file_ = WriterFor(place_.path, shown);
+        fd_ = file_->Descriptor();
     }
-    own_ = true;
 }
 
 TOutputStream::~TOutputStream()
 {
     if (own_ && fd_ >= 0) ::close(fd_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void TOutputStream::Write(const void* data, size_t count, std::string& error)
@@ -172,14 +165,15 @@ void TOutputStream::Write(const void* data, size_t count, std::string& error)
 
 void TOutputStream::Commit()
 {
+    if (file_) {
+        fd_ = -1;
+        if (const int err = file_->Commit(place_.mode)) Fail(shown_, err);
+        file_.reset();
+        return;
+    }
     if (!own_) return;
-    if (place_.kind != TOutputPlace::Into) ::fchmod(fd_, place_.mode);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) Fail(shown_, errno);
-    if (place_.kind == TOutputPlace::Into) return;
-    if (::rename(temp_.c_str(), place_.path.c_str()) != 0) Fail(shown_, errno);
-    temp_.clear();
+    own_ = false;
+    if (::close(fd_) != 0) Fail(shown_, errno);
 }
 
 std::string StagingName(const TOutputPlace& place, const std::string& scratchDir)
@@ -215,19 +209,10 @@ void DeliverFile(const std::string& staged, const TOutputPlace& place, const std
     // On another file system (a link led there): a copy beside it, then the rename.
     struct stat st {};
     ::stat(staged.c_str(), &st);
-    std::string temp;
-    int fd = MakeTemp(place.path, temp, shown);
-    try {
-        CopyInto(staged, fd, shown);
-        ::fchmod(fd, keepMode && place.kind == TOutputPlace::RegularFile ? place.mode : st.st_mode & 07777);
-        if (::close(fd) != 0) Fail(shown, errno);
-        fd = -1;
-        if (::rename(temp.c_str(), place.path.c_str()) != 0) Fail(shown, errno);
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
+    auto file = WriterFor(place.path, shown);
+    CopyInto(staged, file->Descriptor(), shown);
+    const mode_t mode = keepMode && place.kind == TOutputPlace::RegularFile ? place.mode : st.st_mode & 07777;
+    if (const int err = file->Commit(mode)) Fail(shown, err);
     ::unlink(staged.c_str());
 }
 

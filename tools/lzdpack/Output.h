@@ -18,7 +18,10 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
+
+#include "platform/win/files/HostFile.h"
 
 #include "tools/lzdpack/CommandLine.h"
 
@@ -58,9 +61,9 @@ public:
 private:
     std::string shown_;
     TOutputPlace place_;
-    std::string temp_;
-    int fd_ = -1;
-    bool own_ = false;
+    std::unique_ptr<HostFile::TWriter> file_;  // a new or replaced file, until committed
+    int fd_ = -1;                               // where the bytes go
+    bool own_ = false;                          // fd_ was opened here (a device or pipe)
 };
 
 // A free name for a file that is to be delivered to `place` by DeliverFile: beside the

@@ -16,11 +16,12 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
-#include "platform/win/shell/Com.h"
 #include "platform/win/desktop/DesktopFileTypes.h"
-#include "platform/win/modules/ElfSection.h"
 #include "platform/win/files/FileChangeHook.h"
+#include "platform/win/files/HostFile.h"
 #include "platform/win/files/Machine.h"
+#include "platform/win/modules/ElfSection.h"
+#include "platform/win/shell/Com.h"
 #include "platform/win/shell/Shell.h"
 #include "platform/win/shell/ShellLinkFile.h"
 
@@ -93,7 +94,7 @@ bool MakeDirs(const std::string& dir)
     return true;
 }
 
-// Writes a file whole (temporary beside it, then rename), only when its content differs;
+// Writes a file whole (HostFile.h), only when its content differs;
 // `changed` tells whether it did.
 bool WriteIfChanged(const std::string& path, const std::string& content, bool& changed)
 {
@@ -103,27 +104,7 @@ bool WriteIfChanged(const std::string& path, const std::string& content, bool& c
     changed = true;
     const std::string dir = path.substr(0, path.rfind('/'));
     if (!MakeDirs(dir)) return false;
-    const std::string tmp = dir + "/." + path.substr(path.rfind('/') + 1) + "." + std::to_string(getpid()) + ".tmp";
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Report(tmp, errno);
-        return false;
-    }
-    size_t off = 0;
-    int err = 0;
-    while (off < content.size()) {
-        const ssize_t n = write(fd, content.data() + off, content.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        off += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 && !err) err = errno;
-    if (!err && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(tmp.c_str());
+    if (const int err = HostFile::WriteWhole(path, content, HostFile::CreationMode(0644))) {
         Report(path, err);
         return false;
     }

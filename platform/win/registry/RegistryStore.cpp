@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/win/files/HostFile.h"
 #include "platform/win/files/Machine.h"
 #include "platform/win/shell/ShellFolders.h"
 
@@ -539,7 +540,6 @@ std::mutex gMutex;                 // guards the members below
 std::unique_ptr<RegKeyNode> gDyn;  // HKEY_DYN_DATA of this process
 std::set<std::string> gWarned;     // damaged files already reported on stderr
 std::once_flag gHookOnce;
-std::atomic<unsigned> gTempCounter{0};
 
 void OnRootChanged()
 {
@@ -627,50 +627,11 @@ DWORD ReadWholeFile(const std::string& path, std::string& bytes, mode_t* mode)
     return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        off += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces path with bytes: temporary file beside it, fsync, rename, fsync of the
-// folder. On failure the temporary file is removed and path is unchanged.
+// Replaces path with bytes, durably (HostFile.h). On failure path is unchanged.
 DWORD AtomicReplace(const std::string& path, const std::string& bytes, mode_t mode)
 {
-    const size_t slash = path.rfind('/');
-    const std::string dir = path.substr(0, slash);
-    const std::string tmp = dir + "/.tmp." + std::to_string(getpid()) + "." +
-                            std::to_string(gTempCounter.fetch_add(1)) + "." + path.substr(slash + 1);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return FailErrno(errno, tmp);
-    bool ok = WriteAll(fd, bytes) && fchmod(fd, mode & 07777) == 0 && fsync(fd) == 0;
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        return FailErrno(err, path);
-    }
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);  // the rename is durable once the folder is; a failure here loses nothing
-        close(dfd);
-    }
-    return ERROR_SUCCESS;
+    const int err = HostFile::WriteWhole(path, bytes, mode, HostFile::TDurability::Durable);
+    return err ? FailErrno(err, path) : ERROR_SUCCESS;
 }
 
 // Under the lock no other writer is active, so every temporary file is a left-over of a
@@ -681,7 +642,7 @@ void RemoveStaleTemporaries()
     DIR* d = opendir(dir.c_str());
     if (!d) return;
     while (dirent* e = readdir(d)) {
-        if (std::strncmp(e->d_name, ".tmp.", 5) == 0) unlink((dir + "/" + e->d_name).c_str());
+        if (HostFile::IsTemporaryName(e->d_name)) unlink((dir + "/" + e->d_name).c_str());
     }
     closedir(d);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/FileName.h"
 #include "platform/win/files/FileChangeHook.h"
+#include "platform/win/files/HostFile.h"
 #include "platform/win/files/Files.h"
 #include "platform/win/files/Machine.h"
 #include "platform/win/shell/ShellLinkFile.h"
@@ -207,35 +208,12 @@ private:
     bool dirty_ = false;
 };
 
-// Writes bytes to host as one whole file: temporary beside it, then rename, so a failed
-// save never leaves half a shortcut behind.
+// Writes bytes to host as one whole file, so a failed save never leaves half a shortcut
+// behind.
 HRESULT WriteFileWhole(const std::string& host, const std::string& bytes)
 {
-    // A short name beside the target: the target's own name may already be as long as
-    // the host allows.
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = host.substr(0, host.rfind('/')) + "/.lnk~" + std::to_string(getpid()) + "~" +
-                            std::to_string(counter.fetch_add(1)) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return HRESULT_FROM_WIN32(ErrnoToWinError(errno));
-    size_t off = 0;
-    int err = 0;
-    while (off < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        off += static_cast<size_t>(n);
-    }
-    if (close(fd) != 0 && !err) err = errno;
-    if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
-    if (err) {
-        unlink(tmp.c_str());
-        return HRESULT_FROM_WIN32(ErrnoToWinError(err));
-    }
-    return S_OK;
+    const int err = HostFile::WriteWhole(host, bytes, HostFile::CreationMode(0644));
+    return err ? HRESULT_FROM_WIN32(ErrnoToWinError(err)) : S_OK;
 }
 
 HRESULT ShellLink::Save(LPCOLESTR name, BOOL fRemember)
