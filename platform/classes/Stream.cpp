@@ -93,29 +93,38 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count)
     return total;
 }
 
-// --- TMemoryStream
+// --- memory and string streams
 
-int32_t TMemoryStream::Read(void* Buffer, int32_t Count)
+template <class Container>
+int32_t TContainerStream<Container>::Read(void* Buffer, int32_t Count)
 {
-    return ReadFrom(data_.data(), Size(), pos_, Buffer, Count);
+    return ReadFrom(reinterpret_cast<const uint8_t*>(data_.data()), Size(), pos_, Buffer, Count);
 }
 
-int32_t TMemoryStream::Write(const void* Buffer, int32_t Count)
+template <class Container>
+int32_t TContainerStream<Container>::Write(const void* Buffer, int32_t Count)
 {
     return WriteInto(data_, pos_, Buffer, Count);
 }
 
-int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
+template <class Container>
+int64_t TContainerStream<Container>::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     pos_ = NewPosition(pos_, Size(), Offset, Origin);
     return pos_;
 }
 
-void TMemoryStream::SetSize(int64_t NewSize)
+template <class Container>
+void TContainerStream<Container>::SetSize(int64_t NewSize)
 {
     data_.resize(static_cast<size_t>(std::max<int64_t>(NewSize, 0)));
     if (pos_ > NewSize) pos_ = NewSize;
 }
+
+template class TContainerStream<std::vector<uint8_t>>;
+template class TContainerStream<std::string>;
+
+// --- TMemoryStream
 
 void TMemoryStream::Clear()
 {
@@ -155,28 +164,4 @@ int64_t TReadOnlyMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin)
 {
     pos_ = NewPosition(pos_, size_, Offset, Origin);
     return pos_;
-}
-
-// --- TStringStream
-
-int32_t TStringStream::Read(void* Buffer, int32_t Count)
-{
-    return ReadFrom(reinterpret_cast<const uint8_t*>(data_.data()), Size(), pos_, Buffer, Count);
-}
-
-int32_t TStringStream::Write(const void* Buffer, int32_t Count)
-{
-    return WriteInto(data_, pos_, Buffer, Count);
-}
-
-int64_t TStringStream::Seek(int64_t Offset, TSeekOrigin Origin)
-{
-    pos_ = NewPosition(pos_, Size(), Offset, Origin);
-    return pos_;
-}
-
-void TStringStream::SetSize(int64_t NewSize)
-{
-    data_.resize(static_cast<size_t>(std::max<int64_t>(NewSize, 0)));
-    if (pos_ > NewSize) pos_ = NewSize;
 }

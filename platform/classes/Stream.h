@@ -52,15 +52,28 @@ public:
     int64_t CopyFrom(TStream& Source, int64_t Count);
 };
 
-// A growable block of memory.
-class TMemoryStream : public TStream {
+// Bytes in memory that a stream reads, writes and grows: one implementation for the
+// memory stream (bytes in a vector) and the string stream (bytes in a std::string).
+template <class Container>
+class TContainerStream : public TStream {
 public:
-    std::string ClassName() const override { return "TMemoryStream"; }
+    TContainerStream() = default;
+    explicit TContainerStream(Container data) : data_(std::move(data)) {}
     int32_t Read(void* Buffer, int32_t Count) override;
     int32_t Write(const void* Buffer, int32_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
     void SetSize(int64_t NewSize) override;
+
+protected:
+    Container data_;
+    int64_t pos_ = 0;
+};
+
+// A growable block of memory.
+class TMemoryStream : public TContainerStream<std::vector<uint8_t>> {
+public:
+    std::string ClassName() const override { return "TMemoryStream"; }
     void Clear();
 
     uint8_t* Memory() { return data_.data(); }
@@ -68,10 +81,6 @@ public:
     std::vector<uint8_t>& Bytes() { return data_; }
     void LoadFromStream(TStream& Stream);
     void SaveToStream(TStream& Stream);
-
-private:
-    std::vector<uint8_t> data_;
-    int64_t pos_ = 0;
 };
 
 // A read-only view of bytes owned elsewhere (a module resource, a test fixture).
@@ -93,18 +102,9 @@ private:
 };
 
 // A stream over a std::string (handy for text and tests).
-class TStringStream : public TStream {
+class TStringStream : public TContainerStream<std::string> {
 public:
-    explicit TStringStream(std::string s = {}) : data_(std::move(s)) {}
+    explicit TStringStream(std::string s = {}) : TContainerStream(std::move(s)) {}
     std::string ClassName() const override { return "TStringStream"; }
-    int32_t Read(void* Buffer, int32_t Count) override;
-    int32_t Write(const void* Buffer, int32_t Count) override;
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
-    void SetSize(int64_t NewSize) override;
     const std::string& DataString() const { return data_; }
-
-private:
-    std::string data_;
-    int64_t pos_ = 0;
 };

@@ -175,6 +175,9 @@ private:
     [[noreturn]] void Error(const std::string& Expected, int64_t Offset) const;
     uint8_t ReadByte(const char* Expected);
     void ReadPayload(void* Buffer, int64_t Count, const char* What, int64_t TagOffset);
+    // A value of a fixed size: its tag must be Tag, its payload Bytes (<= 8) bytes,
+    // little-endian; errors name What.
+    uint64_t ReadFixed(uint8_t Tag, int Bytes, const char* What);
     int64_t ReadLength32(const char* What, int64_t TagOffset);
     void SkipSetBody();
     void SkipValueAt(int Depth);

@@ -1,166 +1,16 @@
 #include "platform/classes/filer/Filer.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "platform/classes/filer/ClassRegistry.h"
-#include "platform/classes/filer/Published.h"
 #include "platform/classes/Strings.h"
+#include "platform/classes/filer/ClassRegistry.h"
+#include "platform/classes/filer/DepthGuard.h"
+#include "platform/classes/filer/Published.h"
 #include "platform/rtl/NumFormat.h"
 #include "platform/rtl/StrUtils.h"
-
-std::function<TComponent*(const std::string& Name)> FindGlobalComponent;
-
-std::string ValueTypeName(uint8_t Tag)
-{
-    switch (Tag) {
-    case vaNull: return "end of list";
-    case vaList: return "list";
-    case vaInt8:
-    case vaInt16:
-    case vaInt32: return "integer";
-    case vaExtended: return "extended float";
-    case vaString: return "string";
-    case vaIdent: return "identifier";
-    case vaFalse:
-    case vaTrue: return "boolean";
-    case vaBinary: return "binary data";
-    case vaSet: return "set";
-    case vaLString: return "long string";
-    case vaNil: return "nil";
-    case vaCollection: return "collection";
-    case vaSingle: return "single float";
-    case vaCurrency: return "currency";
-    case vaDate: return "date";
-    case vaWString: return "wide string";
-    case vaInt64: return "64-bit integer";
-    }
-    return Format("tag 0x%02X", Tag);
-}
-
-// ---------------------------------------------------------------------------------
-// 80-bit extended <-> double
-//
-//   byte  0..7   significand, bit 63 the explicit integer bit
-//   byte  8..9   bit 15 sign, bits 0..14 exponent biased by 16383
-//   value = significand * 2^(exponent - 16383 - 63)   (exponent 0: 2^(1 - 16383 - 63))
-
-namespace {
-
-void PutExtended(TExtended80& x, uint64_t sig, uint16_t signExp)
-{
-    for (int i = 0; i < 8; ++i) x.Bytes[i] = static_cast<uint8_t>(sig >> (8 * i));
-    x.Bytes[8] = static_cast<uint8_t>(signExp);
-    x.Bytes[9] = static_cast<uint8_t>(signExp >> 8);
-}
-
-void GetExtended(const TExtended80& x, uint64_t& sig, uint16_t& signExp)
-{
-    sig = 0;
-    for (int i = 7; i >= 0; --i) sig = (sig << 8) | x.Bytes[i];
-    signExp = static_cast<uint16_t>(x.Bytes[8] | (x.Bytes[9] << 8));
-}
-
-}  // namespace
-
-TExtended80 DoubleToExtended(double Value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &Value, 8);
-    uint16_t sign = (bits >> 63) ? 0x8000 : 0;
-    int exp = static_cast<int>((bits >> 52) & 0x7FF);
-    uint64_t man = bits & ((uint64_t(1) << 52) - 1);
-    TExtended80 x;
-    if (exp == 0 && man == 0) {
-        PutExtended(x, 0, sign);
-    } else if (exp == 0) {
-        // Subnormal double: normalise, since extended has the exponent range for it.
-        int msb = 63 - __builtin_clzll(man);
-        uint64_t sig = man << (63 - msb);
-        PutExtended(x, sig, static_cast<uint16_t>(sign | (16383 - 1074 + msb)));
-    } else if (exp == 0x7FF) {
-        PutExtended(x, (uint64_t(1) << 63) | (man << 11), static_cast<uint16_t>(sign | 0x7FFF));
-    } else {
-        PutExtended(x, (uint64_t(1) << 63) | (man << 11), static_cast<uint16_t>(sign | (exp - 1023 + 16383)));
-    }
-    return x;
-}
-
-double ExtendedToDouble(const TExtended80& Value)
-{
-    uint64_t sig;
-    uint16_t se;
-    GetExtended(Value, sig, se);
-    bool neg = (se & 0x8000) != 0;
-    int exp = se & 0x7FFF;
-    double r;
-    if (exp == 0x7FFF) {
-        if ((sig << 1) == 0) {
-            r = std::numeric_limits<double>::infinity();
-        } else {
-            // Keep the payload's top bits, always quiet.
-            uint64_t bits = (uint64_t(0x7FF) << 52) | (uint64_t(1) << 51) | ((sig << 1) >> 12);
-            std::memcpy(&r, &bits, 8);
-        }
-    } else if (sig == 0) {
-        r = 0.0;
-    } else {
-        int e = (exp == 0 ? 1 : exp) - 16383 - 63;
-        // A significand with more than 53 significant bits is rounded once, to nearest
-        // even, by the integer conversion; ldexp is exact unless the result is subnormal.
-        r = std::ldexp(static_cast<double>(sig), e);
-    }
-    return neg ? -r : r;
-}
-
-long double ExtendedToLongDouble(const TExtended80& Value)
-{
-    static_assert(std::numeric_limits<long double>::digits >= 64, "long double cannot hold an extended");
-    uint64_t sig;
-    uint16_t se;
-    GetExtended(Value, sig, se);
-    bool neg = (se & 0x8000) != 0;
-    int exp = se & 0x7FFF;
-    long double r;
-    if (exp == 0x7FFF)
-        r = (sig << 1) == 0 ? std::numeric_limits<long double>::infinity()
-                            : std::numeric_limits<long double>::quiet_NaN();
-    else if (sig == 0)
-        r = 0.0L;
-    else
-        r = std::ldexp(static_cast<long double>(sig), (exp == 0 ? 1 : exp) - 16383 - 63);
-    return neg ? -r : r;
-}
-
-TExtended80 LongDoubleToExtended(long double Value)
-{
-    TExtended80 x;
-    uint16_t sign = std::signbit(Value) ? 0x8000 : 0;
-    long double a = std::fabs(Value);
-    if (std::isnan(Value)) {
-        PutExtended(x, uint64_t(3) << 62, static_cast<uint16_t>(sign | 0x7FFF));
-    } else if (std::isinf(Value)) {
-        PutExtended(x, uint64_t(1) << 63, static_cast<uint16_t>(sign | 0x7FFF));
-    } else if (a == 0) {
-        PutExtended(x, 0, sign);
-    } else {
-        int e;
-        long double m = std::frexp(a, &e);  // a = m * 2^e, 0.5 <= m < 1
-        int biased = e - 1 + 16383;
-        if (biased <= 0) {
-            // Extended subnormal: exponent field 0, scale 2^(1 - 16383 - 63).
-            uint64_t sig = static_cast<uint64_t>(std::ldexp(a, 16383 + 62));
-            PutExtended(x, sig, sign);
-        } else if (biased >= 0x7FFF) {
-            PutExtended(x, uint64_t(1) << 63, static_cast<uint16_t>(sign | 0x7FFF));
-        } else {
-            uint64_t sig = static_cast<uint64_t>(std::ldexp(m, 64));
-            PutExtended(x, sig, static_cast<uint16_t>(sign | biased));
-        }
-    }
-    return x;
-}
 
 // ---------------------------------------------------------------------------------
 // Helpers
@@ -175,16 +25,6 @@ uint64_t LittleEndian(const uint8_t* b, int n)
     return u;
 }
 
-
-struct DepthGuard {
-    int& d;
-    DepthGuard(int& depth, int limit, const std::function<void()>& fail) : d(depth)
-    {
-        if (d >= limit) fail();
-        ++d;
-    }
-    ~DepthGuard() { --d; }
-};
 
 std::string ContextName(const TPersistent* Instance)
 {
@@ -372,38 +212,23 @@ double TReader::ReadFloat()
     Error("float", at);
 }
 
+uint64_t TReader::ReadFixed(uint8_t Tag, int Bytes, const char* What)
+{
+    int64_t at = Position();
+    if (ReadByte(What) != Tag) Error(What, at);
+    uint8_t b[8];
+    ReadPayload(b, Bytes, What, at);
+    return LittleEndian(b, Bytes);
+}
+
 float TReader::ReadSingle()
 {
-    int64_t at = Position();
-    if (ReadByte("single float") != vaSingle) Error("single float", at);
-    uint8_t b[4];
-    ReadPayload(b, 4, "single float", at);
-    uint32_t u = static_cast<uint32_t>(LittleEndian(b, 4));
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
+    return std::bit_cast<float>(static_cast<uint32_t>(ReadFixed(vaSingle, 4, "single float")));
 }
 
-double TReader::ReadDate()
-{
-    int64_t at = Position();
-    if (ReadByte("date") != vaDate) Error("date", at);
-    uint8_t b[8];
-    ReadPayload(b, 8, "date", at);
-    uint64_t u = LittleEndian(b, 8);
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
-}
+double TReader::ReadDate() { return std::bit_cast<double>(ReadFixed(vaDate, 8, "date")); }
 
-int64_t TReader::ReadCurrency()
-{
-    int64_t at = Position();
-    if (ReadByte("currency") != vaCurrency) Error("currency", at);
-    uint8_t b[8];
-    ReadPayload(b, 8, "currency", at);
-    return static_cast<int64_t>(LittleEndian(b, 8));
-}
+int64_t TReader::ReadCurrency() { return static_cast<int64_t>(ReadFixed(vaCurrency, 8, "currency")); }
 
 bool TReader::ReadBoolean()
 {
@@ -645,7 +470,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root)
 TComponent* TReader::ReadComponent(TComponent* Parent)
 {
     int64_t at = Position();
-    DepthGuard guard(depth_, MaxFilerNesting, [&] {
+    filer_detail::DepthGuard guard(depth_, MaxFilerNesting, [&] {
         throw EReadError("Invalid stream format: components nested too deeply at offset " + IntToStr(at));
     });
     if (!Owner()) throw EReadError("No root component to read components into");
@@ -906,346 +731,9 @@ void TReader::FixupReferences()
 }
 
 // ---------------------------------------------------------------------------------
-// TWriter
-
-TWriter::TWriter(TStream& Stream) : stream_(Stream) {}
-
-int64_t TWriter::Position() const
-{
-    return stream_.Position();
-}
-
-void TWriter::Write(const void* Buffer, int32_t Count)
-{
-    stream_.WriteBuffer(Buffer, Count);
-}
-
-void TWriter::WriteValue(TValueType Value)
-{
-    uint8_t b = Value;
-    stream_.WriteBuffer(&b, 1);
-}
-
-namespace {
-void PutLE(uint8_t* out, uint64_t v, int n)
-{
-    for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-}  // namespace
-
-void TWriter::WriteInteger(int64_t Value)
-{
-    uint8_t b[9];
-    int n;
-    if (Value >= -128 && Value <= 127) {
-        b[0] = vaInt8;
-        n = 1;
-    } else if (Value >= -32768 && Value <= 32767) {
-        b[0] = vaInt16;
-        n = 2;
-    } else if (Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max()) {
-        b[0] = vaInt32;
-        n = 4;
-    } else {
-        b[0] = vaInt64;
-        n = 8;
-    }
-    PutLE(b + 1, static_cast<uint64_t>(Value), n);
-    stream_.WriteBuffer(b, n + 1);
-}
-
-void TWriter::WriteString(const std::string& Value)
-{
-    if (Value.size() <= 255) {
-        uint8_t b[2] = {vaString, static_cast<uint8_t>(Value.size())};
-        stream_.WriteBuffer(b, 2);
-    } else {
-        if (Value.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-            throw EWriteError("String too long for a stream");
-        uint8_t b[5] = {vaLString};
-        PutLE(b + 1, Value.size(), 4);
-        stream_.WriteBuffer(b, 5);
-    }
-    stream_.WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
-}
-
-void TWriter::WriteWideString(const std::u16string& Value)
-{
-    if (Value.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
-        throw EWriteError("String too long for a stream");
-    uint8_t b[5] = {vaWString};
-    PutLE(b + 1, Value.size(), 4);
-    stream_.WriteBuffer(b, 5);
-    std::string raw;
-    raw.reserve(Value.size() * 2);
-    for (char16_t c : Value) {
-        raw += static_cast<char>(c & 0xFF);
-        raw += static_cast<char>(c >> 8);
-    }
-    stream_.WriteBuffer(raw.data(), static_cast<int64_t>(raw.size()));
-}
-
-void TWriter::WriteFloat(double Value)
-{
-    WriteExtended(DoubleToExtended(Value));
-}
-
-void TWriter::WriteExtended(const TExtended80& Value)
-{
-    WriteValue(vaExtended);
-    stream_.WriteBuffer(Value.Bytes, 10);
-}
-
-void TWriter::WriteSingle(float Value)
-{
-    uint32_t u;
-    std::memcpy(&u, &Value, 4);
-    uint8_t b[5] = {vaSingle};
-    PutLE(b + 1, u, 4);
-    stream_.WriteBuffer(b, 5);
-}
-
-void TWriter::WriteDate(double Value)
-{
-    uint64_t u;
-    std::memcpy(&u, &Value, 8);
-    uint8_t b[9] = {vaDate};
-    PutLE(b + 1, u, 8);
-    stream_.WriteBuffer(b, 9);
-}
-
-void TWriter::WriteCurrency(int64_t Scaled)
-{
-    uint8_t b[9] = {vaCurrency};
-    PutLE(b + 1, static_cast<uint64_t>(Scaled), 8);
-    stream_.WriteBuffer(b, 9);
-}
-
-void TWriter::WriteBoolean(bool Value)
-{
-    WriteValue(Value ? vaTrue : vaFalse);
-}
-
-void TWriter::WriteIdent(const std::string& Value)
-{
-    if (SameText(Value, "False")) return WriteValue(vaFalse);
-    if (SameText(Value, "True")) return WriteValue(vaTrue);
-    if (SameText(Value, "nil")) return WriteValue(vaNil);
-    if (SameText(Value, "Null")) return WriteValue(vaNull);
-    WriteValue(vaIdent);
-    WriteStr(Value);
-}
-
-void TWriter::WriteSet(const std::vector<std::string>& Names)
-{
-    WriteValue(vaSet);
-    for (const std::string& n : Names) {
-        if (n.empty()) throw EWriteError("Empty set element");
-        WriteStr(n);
-    }
-    WriteStr("");
-}
-
-void TWriter::WriteBinary(const void* Data, int64_t Count)
-{
-    if (Count < 0 || Count > std::numeric_limits<int32_t>::max()) throw EWriteError("Binary data too long for a stream");
-    uint8_t b[5] = {vaBinary};
-    PutLE(b + 1, static_cast<uint64_t>(Count), 4);
-    stream_.WriteBuffer(b, 5);
-    stream_.WriteBuffer(Data, Count);
-}
-
-void TWriter::WriteListBegin()
-{
-    WriteValue(vaList);
-}
-
-void TWriter::WriteListEnd()
-{
-    WriteValue(vaNull);
-}
-
-void TWriter::WriteStr(const std::string& Value)
-{
-    if (Value.size() > 255) throw EWriteError("Name too long for a stream: " + Value.substr(0, 40) + "...");
-    uint8_t n = static_cast<uint8_t>(Value.size());
-    stream_.WriteBuffer(&n, 1);
-    stream_.WriteBuffer(Value.data(), n);
-}
-
-void TWriter::WriteSignature()
-{
-    stream_.WriteBuffer("TPF0", 4);
-}
-
-void TWriter::WriteRootComponent(TComponent* Root)
-{
-    TComponent* saved = root_;
-    root_ = Root;
-    try {
-        WriteSignature();
-        WriteComponent(Root);
-    } catch (...) {
-        root_ = saved;
-        throw;
-    }
-    root_ = saved;
-}
-
-void TWriter::WriteComponent(TComponent* Component)
-{
-    DepthGuard guard(depth_, MaxFilerNesting, [] { throw EWriteError("Components nested too deeply"); });
-    bool ownRoot = root_ == nullptr;
-    if (ownRoot) root_ = Component;
-    Component->SetStateFlag(csWriting, true);
-    try {
-        WriteStr(Component->ClassName());
-        WriteStr(Component->Name());
-        Component->WriteState(*this);
-    } catch (...) {
-        Component->SetStateFlag(csWriting, false);
-        if (ownRoot) root_ = nullptr;
-        throw;
-    }
-    Component->SetStateFlag(csWriting, false);
-    if (ownRoot) root_ = nullptr;
-}
-
-void TWriter::WriteData(TComponent* Instance)
-{
-    WriteProperties(Instance);
-    WriteListEnd();
-    Instance->GetChildren([this](TComponent* Child) { WriteComponent(Child); }, root_ ? root_ : Instance);
-    WriteListEnd();
-}
-
-void TWriter::WriteProperties(const TPersistent* Instance, const std::string& Prefix)
-{
-    // Owned objects nest only a few levels; a deeper chain is a cycle.
-    DepthGuard guard(depth_, MaxFilerNesting, [&] { throw EWriteError("Objects nested too deeply at " + Prefix); });
-    for (const TPropInfo* p : PropTableOf(*Instance).Props()) {
-        if (p->IsStored && !p->IsStored(*Instance)) continue;
-        WritePropValue(Instance, *p, Prefix);
-    }
-}
-
-std::string TWriter::ComponentRefName(const TComponent* C) const
-{
-    if (C == root_) return C->Name();
-    if (C->Owner() == root_ || !C->Owner()) return C->Name();
-    return C->Owner()->Name() + "." + C->Name();
-}
-
-void TWriter::WritePropValue(const TPersistent* Instance, const TPropInfo& Prop, const std::string& Prefix)
-{
-    const std::string name = Prefix + Prop.Name;
-    switch (Prop.Kind) {
-    case pkInteger:
-    case pkEnum:
-    case pkSet:
-    case pkBoolean:
-    case pkIdentInt: {
-        int64_t v = Prop.GetOrd(*Instance);
-        if (Prop.OrdDefault && *Prop.OrdDefault == v) return;
-        if (Prop.Kind == pkEnum) {
-            const char* id = ValueToIdent(*Prop.Idents, static_cast<int32_t>(v));
-            if (!id) throw EWriteError("Value " + IntToStr(v) + " of " + name + " has no identifier");
-            WriteStr(name);
-            WriteIdent(id);
-        } else if (Prop.Kind == pkSet) {
-            std::vector<std::string> names;
-            uint32_t mask = static_cast<uint32_t>(v), known = 0;
-            for (const TIdentEntry& e : *Prop.Idents)
-                if (e.Value >= 0 && e.Value < 32) {
-                    known |= 1u << e.Value;
-                    if (mask & (1u << e.Value)) names.push_back(e.Name);
-                }
-            if (mask & ~known) throw EWriteError("Set " + name + " holds elements without identifiers");
-            WriteStr(name);
-            WriteSet(names);
-        } else if (Prop.Kind == pkBoolean) {
-            WriteStr(name);
-            WriteBoolean(v != 0);
-        } else if (Prop.Kind == pkIdentInt) {
-            std::string id;
-            WriteStr(name);
-            if (FindIdentMap(Prop.IdentMapName).ToIdent(static_cast<int32_t>(v), id)) WriteIdent(id);
-            else WriteInteger(static_cast<int32_t>(v));
-        } else {
-            WriteStr(name);
-            WriteInteger(v);
-        }
-        return;
-    }
-    case pkFloat: {
-        double v = Prop.GetFloat(*Instance);
-        if (Prop.FloatDefault && *Prop.FloatDefault == v && std::signbit(*Prop.FloatDefault) == std::signbit(v)) return;
-        WriteStr(name);
-        WriteFloat(v);
-        return;
-    }
-    case pkString: {
-        std::string v = Prop.GetStr(*Instance);
-        if (Prop.StrDefault && *Prop.StrDefault == v) return;
-        WriteStr(name);
-        WriteString(v);
-        return;
-    }
-    case pkObject: {
-        if (const TPersistent* o = Prop.GetObject(*Instance)) WriteProperties(o, name + ".");
-        return;
-    }
-    case pkStrings: {
-        auto* s = dynamic_cast<const TStrings*>(Prop.GetObject(*Instance));
-        if (!s || s->Count() == 0) return;
-        WriteStr(name + ".Strings");
-        WriteListBegin();
-        for (int i = 0; i < s->Count(); ++i) WriteString(s->Get(i));
-        WriteListEnd();
-        return;
-    }
-    case pkBinary: {
-        std::string v = Prop.GetStr(*Instance);
-        if (v.empty()) return;
-        WriteStr(name);
-        WriteBinary(v.data(), static_cast<int64_t>(v.size()));
-        return;
-    }
-    case pkEvent: {
-        std::string handler = Prop.GetEventName(*Instance);
-        if (handler.empty()) return;
-        WriteStr(name);
-        WriteIdent(handler);
-        return;
-    }
-    case pkComponent: {
-        const TComponent* c = Prop.GetComponent(*Instance);
-        if (!c || c->Name().empty()) return;
-        WriteStr(name);
-        WriteIdent(ComponentRefName(c));
-        return;
-    }
-    }
-}
-
-// ---------------------------------------------------------------------------------
-// The component's streaming defaults.
+// The component's streaming default.
 
 void TComponent::ReadState(TReader& Reader)
 {
     Reader.ReadData(this);
-}
-
-void TComponent::WriteState(TWriter& Writer)
-{
-    Writer.WriteData(this);
-}
-
-void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root)
-{
-    if (Root != this) return;
-    for (int i = 0; i < ComponentCount(); ++i) {
-        TComponent* c = Components(i);
-        if (!c->HasParent()) Proc(c);
-    }
 }
