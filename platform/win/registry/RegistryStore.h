@@ -19,116 +19,12 @@
 //    appeared meanwhile is left alone), together with the shell folders' directories.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
-#include "platform/win/WinTypes.h"
-
-// Value types (winnt.h numbering).
-constexpr DWORD REG_NONE = 0;
-constexpr DWORD REG_SZ = 1;
-constexpr DWORD REG_EXPAND_SZ = 2;
-constexpr DWORD REG_BINARY = 3;
-constexpr DWORD REG_DWORD = 4;
-constexpr DWORD REG_DWORD_BIG_ENDIAN = 5;
-constexpr DWORD REG_LINK = 6;
-constexpr DWORD REG_MULTI_SZ = 7;
-constexpr DWORD REG_QWORD = 11;
-
-constexpr DWORD ERROR_MORE_DATA = 234;
-constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
-constexpr DWORD ERROR_BADDB = 1009;
-constexpr DWORD ERROR_BADKEY = 1010;
-constexpr DWORD ERROR_CANTOPEN = 1011;
-constexpr DWORD ERROR_CANTREAD = 1012;
-constexpr DWORD ERROR_CANTWRITE = 1013;
-constexpr DWORD ERROR_KEY_DELETED = 1018;
-
-// Limits the store enforces (those of the Windows registry).
-constexpr size_t kRegMaxKeyNameLength = 255;
-constexpr size_t kRegMaxValueNameLength = 16383;
-constexpr size_t kRegMaxKeyDepth = 512;
-
-enum class RegHive { ClassesRoot, CurrentUser, LocalMachine, Users, CurrentConfig, DynData };
-
-// "HKEY_LOCAL_MACHINE" and friends.
-const char* RegHiveRootName(RegHive hive);
-// Full root names and the usual abbreviations (HKLM, HKCU, HKU, HKCR, HKCC, HKDD), any case.
-bool RegHiveFromRootName(std::string_view name, RegHive& hive);
-
-struct RegValue {
-    std::string Name;  // as created; empty for the default value
-    DWORD Type = REG_NONE;
-    std::string Data;  // raw bytes
-};
-
-// One key of a hive tree. Children and values are indexed by their folded name, so
-// iteration order is the case-insensitive sort order regedit exports in.
-class RegKeyNode {
-public:
-    explicit RegKeyNode(std::string name = {}) : Name(std::move(name)) {}
-    RegKeyNode(const RegKeyNode&) = delete;
-    RegKeyNode& operator=(const RegKeyNode&) = delete;
-
-    std::string Name;
-    std::map<std::string, RegValue> Values;
-    std::map<std::string, std::unique_ptr<RegKeyNode>> SubKeys;
-
-    RegKeyNode* FindSubKey(std::string_view name) const;
-    // Returns the existing child or a new one; created is set when it was added.
-    RegKeyNode* AddSubKey(std::string_view name, bool& created);
-    bool RemoveSubKey(std::string_view name);
-    const RegValue* FindValue(std::string_view name) const;
-    // Replaces a value of that name (the stored name takes the new spelling).
-    void SetValue(RegValue v);
-    bool RemoveValue(std::string_view name);
-
-    // Follows a path of components; nullptr when one is missing.
-    RegKeyNode* Walk(const std::vector<std::string>& path);
-    // Deep structural equality, names compared exactly.
-    bool SameAs(const RegKeyNode& other) const;
-};
-
-// The folded form names are indexed by.
-std::string RegFoldName(std::string_view name);
-
-// --- REGEDIT4 text ---------------------------------------------------------------
-
-// One statement of a REGEDIT4 text, in file order.
-struct RegOp {
-    enum Kind { AddKey, DeleteKey, SetValue, DeleteValue } Kind = AddKey;
-    RegHive Hive = RegHive::LocalMachine;
-    std::vector<std::string> Path;  // below the root
-    RegValue Value;                 // SetValue: name, type, data; DeleteValue: name
-};
-
-struct RegParseError {
-    int Line = 0;  // 1-based; 0 when not tied to a line
-    std::string Message;
-    std::string Text() const;  // "line 12: ..." or the message
-};
-
-// Parses a whole REGEDIT4 text (CRLF or LF line ends). Returns false with the first
-// error. Key lines must name a full root ("HKEY_LOCAL_MACHINE\..."); paths deeper than
-// kRegMaxKeyDepth and names longer than the limits above are errors.
-bool ParseRegText(std::string_view text, std::vector<RegOp>& ops, RegParseError& error);
-
-// Applies ops to root (a hive tree); ops for another hive are an error.
-bool ApplyRegOps(RegKeyNode& root, RegHive hive, const std::vector<RegOp>& ops, RegParseError& error);
-
-// REGEDIT4 text of a whole hive: "REGEDIT4", a blank line, then every key (the root only
-// when it holds values) as "[full path]", its values and a blank line; CRLF line ends.
-std::string SerializeHive(const RegKeyNode& root, RegHive hive);
-// The same for one key and everything below it, keyPath being its full Windows path
-// ("HKEY_CURRENT_USER\Software"). Without the REGEDIT4 header when header is false.
-std::string SerializeKey(const RegKeyNode& key, const std::string& keyPath, bool header = true);
-
-// --- The store ----------------------------------------------------------------------
+#include "platform/win/registry/RegistryText.h"
+#include "platform/win/registry/RegistryTree.h"
 
 namespace RegistryStore {
 
