@@ -120,11 +120,5 @@ void TShortcutLink::ProgramsFolder(std::string& Result) { SpecialFolder(CSIDL_PR
 
 void TShortcutLink::SpecialFolder(int Csidl, std::string& Result)
 {
-    const HWND handle = FormWindowHandle(Owner());
-    LPITEMIDLIST list = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(handle, Csidl, &list))) return;
-    char path[MAX_PATH];
-    SHGetPathFromIDList(list, path);
-    ILFree(list);
-    Result = path;
+    SpecialFolderPath(FormWindowHandle(Owner()), Csidl, Result);
 }

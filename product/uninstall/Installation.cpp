@@ -29,16 +29,6 @@ std::string ReadText(TRegistry& reg, const std::string& name)
     }
 }
 
-std::string ProgramsFolder()
-{
-    LPITEMIDLIST list = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(0, CSIDL_PROGRAMS, &list))) return {};
-    char path[MAX_PATH] = {};
-    const bool ok = SHGetPathFromIDList(list, path);
-    ILFree(list);
-    return ok ? std::string(path) : std::string();
-}
-
 // Whether a key exists; a failure other than "not there" is the registry's own.
 bool KeyPresent(HKEY root, const char* rootName, const char* key, std::string& error)
 {
@@ -105,7 +95,7 @@ Installation FindInstallation()
         }
     }
     if (inst.Found() && !ResolveInstallDir(installDir, uninstallString, inst.Dir, inst.Problem)) inst.Dir.clear();
-    const std::string programs = ProgramsFolder();
+    const std::string programs = ProgramsFolderPath();
     if (!programs.empty()) inst.GroupDir = IncludeTrailingBackslash(programs) + kGroupName;
     return inst;
 }

@@ -160,16 +160,6 @@ std::string StringValue(const std::string& s)
     return r;
 }
 
-std::string ProgramsFolder()
-{
-    LPITEMIDLIST list = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(0, CSIDL_PROGRAMS, &list))) return {};
-    char path[MAX_PATH] = {};
-    const bool ok = SHGetPathFromIDList(list, path);
-    ILFree(list);
-    return ok ? std::string(path) : std::string();
-}
-
 std::string GroupToken(const std::string& group) { return group.empty() ? "_" : EscapeName(group); }
 
 // One shortcut of a group, as found on the machine.
@@ -372,7 +362,7 @@ std::string ThemeIcon(const Shortcut& s)
 
 bool Sync(const Layout& L, const std::string& group)
 {
-    const std::string programs = ProgramsFolder();
+    const std::string programs = ProgramsFolderPath();
     const std::string token = GroupToken(group);
     const std::string prefix = "pallimer-" + L.Tag + "-" + token;
 
@@ -555,7 +545,7 @@ bool SyncGroup(const std::string& group)
 bool GroupOfShortcut(const std::string& winPath, std::string& group)
 {
     if (!EndsWithNoCase(winPath, ".lnk")) return false;
-    const std::string programs = ProgramsFolder();
+    const std::string programs = ProgramsFolderPath();
     std::string full, base;
     DWORD err = 0;
     if (programs.empty() || !Machine::NormalizePath(winPath, full, err) || !Machine::NormalizePath(programs, base, err))

@@ -134,6 +134,24 @@ BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* pszPath)
 
 void ILFree(LPITEMIDLIST pidl) { CoTaskMemFree(pidl); }
 
+bool SpecialFolderPath(HWND Owner, int Folder, std::string& Path)
+{
+    LPITEMIDLIST list = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(Owner, Folder, &list))) return false;
+    char path[MAX_PATH] = {};
+    SHGetPathFromIDList(list, path);
+    ILFree(list);
+    Path = path;
+    return true;
+}
+
+std::string ProgramsFolderPath()
+{
+    std::string p;
+    SpecialFolderPath(0, CSIDL_PROGRAMS, p);
+    return p;
+}
+
 void SetFormHandleResolver(FormHandleResolver Resolver) { gResolver.store(Resolver); }
 
 HWND FormWindowHandle(TComponent* Component)

@@ -64,6 +64,12 @@ HRESULT SHGetSpecialFolderLocation(HWND hwndOwner, int nFolder, LPITEMIDLIST* pp
 BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, char* pszPath);
 void ILFree(LPITEMIDLIST pidl);
 
+// The two calls together, the id list freed: false when the folder has no location
+// (Path untouched); else Path is its file-system path ("" for a virtual folder).
+bool SpecialFolderPath(HWND Owner, int Folder, std::string& Path);
+// The current user's Programs folder ("" when it has none): where program groups live.
+std::string ProgramsFolderPath();
+
 // "Invalid class typecast": an object used as a class it is not.
 class EInvalidCast : public Exception {
 public:
