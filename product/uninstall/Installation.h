@@ -11,21 +11,40 @@
 //   the group "Tessaly v1.1" in the user's Programs folder with four shortcuts
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <string>
+
+#include "product/Manifest.h"
 
 namespace uninstall {
 
-constexpr const char* kProductName = "Tessaly v1.1";
-constexpr const char* kProductKey = ".Default\\Software\\Corvane Works\\Tessaly v1.1";  // under HKEY_USERS
-constexpr const char* kVendorKey = ".Default\\Software\\Corvane Works";
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessaly v1.1";
-constexpr const char* kGroupName = "Tessaly v1.1";
+// The manifest's key of a role.
+constexpr const char* ManifestKey(const char* role)
+{
+    for (const auto& k : product::kKeys) {
+        const char *a = k.Role, *b = role;
+        while (*a && *a == *b) ++a, ++b;
+        if (*a == *b) return k.Path;
+    }
+    return "";
+}
 
-// The product's files in the order they are removed: the uninstaller itself last, so
-// that a run that stops half-way can still be repeated.
-constexpr const char* kProductFiles[] = {"tessaly.exe", "tsly.dll", "tessaly.hlp", "readme.txt", "uninstall.exe"};
-constexpr const char* kShortcutFiles[] = {"Tessaly v1.1.lnk", "Readme.lnk", "Uninstall Tessaly.lnk",
-                                          "Tessaly Help.lnk"};
+constexpr const char* kProductName = product::kProductName;
+constexpr const char* kProductKey = ManifestKey("product");      // under HKEY_USERS
+constexpr const char* kVendorKey = ManifestKey("vendor");        // under HKEY_USERS
+constexpr const char* kUninstallKey = ManifestKey("uninstall");  // under HKEY_LOCAL_MACHINE
+constexpr const char* kGroupName = product::kGroupName;
+
+// The product's files in the order they are removed: the reverse of the archive's, so the
+// uninstaller itself, the archive's first file, goes last, and a run that stops half-way
+// can still be repeated.
+constexpr auto kProductFiles = [] {
+    std::array<const char*, std::size(product::kFiles)> names{};
+    for (size_t i = 0; i < names.size(); ++i) names[i] = product::kFiles[names.size() - 1 - i].Name;
+    return names;
+}();
+inline constexpr const auto& kShortcutFiles = product::kShortcuts;
 
 struct Installation {
     bool ProductKey = false;    // the key under HKEY_USERS exists

@@ -106,7 +106,7 @@ Plan MakePlan(const Installation& inst)
         for (const char* name : kProductFiles)
             if (FileExists(Child(inst.Dir, name))) plan.Files.push_back(Child(inst.Dir, name));
         for (const std::string& name : Entries(inst.Dir))
-            if (!IsOneOf(name, kProductFiles, std::size(kProductFiles))) plan.Kept.push_back(Child(inst.Dir, name));
+            if (!IsOneOf(name, kProductFiles.data(), kProductFiles.size())) plan.Kept.push_back(Child(inst.Dir, name));
     }
     for (const auto* list : {&plan.Shortcuts, &plan.Files})
         for (const std::string& path : *list)
