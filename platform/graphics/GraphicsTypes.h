@@ -46,3 +46,17 @@ inline TRect IntersectRect(const TRect& a, const TRect& b)
     if (r.IsEmpty()) return TRect{};
     return r;
 }
+
+// The smallest rectangle holding both (an empty one adds nothing).
+inline TRect UnionRect(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
+inline TRect OffsetRect(const TRect& r, int32_t dx, int32_t dy)
+{
+    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
