@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "codec/LzhTables.h"
-#include "codec/Lzh_op.h"
 
 namespace {
 
@@ -13,12 +12,13 @@ constexpr size_t kRoot = TLzhModel::Root;
 // Child[626]: the root's children are the two heaviest other nodes, at 624 and 625,
 // from the first tree on (trades never move the root, rebuilds end with it).
 constexpr size_t kRootChild = kRoot - 2;
-constexpr size_t kHistory = TCustomLZHCompressor::RingSize;
-constexpr size_t kMaxMatch = TCustomLZHCompressor::MaxMatch;
-constexpr size_t kRingStart = TCustomLZHCompressor::RingStart;
+constexpr size_t kHistory = kLzhRingSize;
+constexpr size_t kMaxMatch = kLzhMaxMatch;
+constexpr size_t kRingStart = kLzhRingStart;
 
-// Input at hand: the component's buffer holds at most 32768 bytes, plus the few bytes
-// of the item in progress kept over when it is refilled, plus room for 8-byte reads.
+// Input at hand: a piece of the source (the component's buffer holds at most 32768
+// bytes), plus the few bytes of the item in progress kept over when it is refilled,
+// plus room for 8-byte reads.
 constexpr size_t kStageBytes = 32768 + 64;
 // An item is at most 313 code bits (a leaf can be no deeper with 314 leaves) and 14
 // offset bits; its reads may look 8 bytes further. With this many bytes at hand a fast
@@ -55,9 +55,11 @@ void Copy8(uint8_t* to, const uint8_t* from)
 
 const size_t TLzhDecoder::SpaceBytes = kStageBytes + kWindowBytes;
 
-TLzhDecoder::TLzhDecoder(TCustomLZHCompressor& Owner, uint8_t* Space)
-    : c_(Owner),
-      model_(Owner.Freq.get(), Owner.Parent.get(), Owner.Child.get()),
+TLzhDecoder::TLzhDecoder(TLzhModel Model, TLzhSource& In, TLzhSink& Out, uint8_t* Space, TLzhReadWay Way)
+    : in_(In),
+      out_(Out),
+      way_(Way),
+      model_(Model),
       stage_(Space),
       window_(Space + kStageBytes)
 {
@@ -143,8 +145,8 @@ bool WalkedThroughTrade(const uint16_t* path, size_t n, const TLzhModel::TTrades
 void TLzhDecoder::FastItems(size_t lastStart)
 {
     if (pos_ > lastStart) return;
-    const bool sideBySide = c_.ReadWay == TLzhReadWay::AsSuggested ? climbTrades_ * 4 < climbs_
-                                                                     : c_.ReadWay == TLzhReadWay::SideBySide;
+    const bool sideBySide = way_ == TLzhReadWay::AsSuggested ? climbTrades_ * 4 < climbs_
+                                                              : way_ == TLzhReadWay::SideBySide;
     climbs_ /= 2;  // the recent past counts most
     climbTrades_ /= 2;
     if (sideBySide)
@@ -239,8 +241,8 @@ bool TLzhDecoder::ExactItem()
         // The input has ended and the bits held are all 0: the last 1 bit read was the
         // end marker. The symbol in progress is dropped.
         if (ended_ && HeldBits() == 0) {
-            c_.ReadBitBuffer = 0x8000;
-            c_.ReadBitCount = static_cast<uint8_t>(taken_ * 8 - pos_);
+            bitBuffer_ = 0x8000;
+            bitCount_ = static_cast<uint8_t>(taken_ * 8 - pos_);
             return false;
         }
     }
@@ -250,10 +252,10 @@ bool TLzhDecoder::ExactItem()
         *op_++ = static_cast<uint8_t>(s);
     else
         Copy(op_, ExactOffset(), s - 253);
-    c_.ReadBitBuffer = HeldBits();
-    c_.ReadBitCount = static_cast<uint8_t>(taken_ * 8 - pos_);
+    bitBuffer_ = HeldBits();
+    bitCount_ = static_cast<uint8_t>(taken_ * 8 - pos_);
     // Only the end marker's 1 bit is left of an ended input.
-    return !(ended_ && c_.ReadBitBuffer == 0x8000);
+    return !(ended_ && bitBuffer_ == 0x8000);
 }
 
 // Before each read: the plain reader holds 8 bits or more, asking for a byte if not.
@@ -268,7 +270,7 @@ void TLzhDecoder::Ask()
         ++taken_;
         return;
     }
-    // The plain reader would ask the component now, with all earlier output written.
+    // The plain reader would ask its source now, with all earlier output written.
     Flush();
     size_t drop = pos_ >> 3;
     std::memmove(stage_, stage_ + drop, avail_ - drop);
@@ -276,26 +278,19 @@ void TLzhDecoder::Ask()
     taken_ -= drop;
     pos_ -= drop * 8;
     uint8_t x = 0;
-    uint16_t got = 0;
-    c_.ReadBytes(&x, 1, got);
-    if (got != 1) {
+    if (in_.Read(&x, 1) != 1) {
         // Missing bytes read as 0 bits, and the input stays ended for the rest of the
-        // stream (each further ask still goes to the component).
+        // stream (each further ask still goes to the source).
         x = 0;
         ended_ = true;
-        c_.InputEnded = true;
+        stage_[avail_++] = x;
+        ++taken_;
+        return;
     }
     stage_[avail_++] = x;
     ++taken_;
-    if (got != 1) return;
-    // What the component's buffer still holds comes without a hook call.
-    if (c_.InputPos <= c_.InputCount) {
-        uint16_t rest = static_cast<uint16_t>(
-            std::min<size_t>(size_t(c_.InputCount) - c_.InputPos + 1, kStageBytes - 8 - avail_));
-        uint16_t more = 0;
-        c_.ReadBytes(stage_ + avail_, rest, more);
-        avail_ += std::min(more, rest);
-    }
+    // The rest of the source's piece comes without asking for more input.
+    avail_ += std::min(in_.ReadHeld(stage_ + avail_, kStageBytes - 8 - avail_), kStageBytes - 8 - avail_);
 }
 
 unsigned TLzhDecoder::ExactBit()
@@ -349,19 +344,12 @@ void TLzhDecoder::Copy(uint8_t*& op, size_t d, size_t len)
     op = to + len;
 }
 
-// Hands the pending output to WriteBytes in pieces that fit the output buffer, as the
-// plain reader's byte-by-byte writes would fill and hand it on.
+// Hands the pending output to the sink.
 void TLzhDecoder::Flush()
 {
-    const size_t size = c_.OutputBufferSize();
-    while (pending_ < op_) {
-        size_t held = size_t(c_.OutputPos) - 1;
-        size_t n = held < size ? size - held : size;
-        n = std::min<size_t>(n, static_cast<size_t>(op_ - pending_));
-        uint16_t written = 0;
-        c_.WriteBytes(pending_, static_cast<uint16_t>(n), written);
-        pending_ += n;
-    }
+    if (pending_ == op_) return;
+    out_.Write(pending_, static_cast<size_t>(op_ - pending_));
+    pending_ = op_;
 }
 
 // Keeps the last 4 KiB of output as history at the window's start.

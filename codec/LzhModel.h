@@ -1,5 +1,6 @@
 // The adaptive Huffman model of the LZH stream, shared by the reader and the writer.
-// It works on the component's three arrays (see Lzh_op.h for their layout):
+// It is a view of three arrays that its owner keeps (TCustomLZHCompressor keeps them
+// for its runs):
 //
 //   Freq[p]    weight of the node at position p; non-decreasing in p at all times,
 //              Freq[627] = 0xFFFF stops every forward search
@@ -26,8 +27,10 @@
 //     weights; the run end is found by comparing many weights at once.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +49,25 @@ public:
     TLzhModel(uint16_t* freq, uint16_t* parent, uint16_t* child) : freq_(freq), parent_(parent), child_(child) {}
 
     const uint16_t* Child() const { return child_; }
+
+    // A copy of the whole model, to try a symbol and take it back.
+    struct TState {
+        std::array<uint16_t, NodeCount + 1> freq;
+        std::array<uint16_t, NodeCount + SymbolCount> parent;
+        std::array<uint16_t, NodeCount> child;
+    };
+    void Save(TState& State) const
+    {
+        std::memcpy(State.freq.data(), freq_, sizeof(State.freq));
+        std::memcpy(State.parent.data(), parent_, sizeof(State.parent));
+        std::memcpy(State.child.data(), child_, sizeof(State.child));
+    }
+    void Restore(const TState& State)
+    {
+        std::memcpy(freq_, State.freq.data(), sizeof(State.freq));
+        std::memcpy(parent_, State.parent.data(), sizeof(State.parent));
+        std::memcpy(child_, State.child.data(), sizeof(State.child));
+    }
 
     // The initial tree: leaves of weight 1 in symbol order at 0..313, consecutive pairs
     // joined by the next free position; the Freq[627] sentinel.

@@ -1,4 +1,9 @@
-// Fixed offset prefix code shared by the stream reader and writer.
+// The fixed parts of the LZH stream format, shared by the stream reader and writer:
+// the dictionary ring's geometry and the offset prefix code.
+//
+// The ring holds the last 4096 bytes; a match copies 3..60 bytes from it. A stream
+// starts with the ring holding 4036 spaces (indexes 0..4035) and 60 zeros, and stores
+// its first byte at index 4036.
 //
 // The upper six bits u of an offset d get a canonical prefix code (codes of one
 // length consecutive in increasing u; each length's first code is the previous
@@ -18,6 +23,12 @@
 
 #include <array>
 #include <cstdint>
+
+constexpr int kLzhRingSize = 4096;
+constexpr int kLzhMinMatch = 3;
+constexpr int kLzhMaxMatch = 60;
+// Ring index of a stream's first byte; the indexes below it start as spaces.
+constexpr int kLzhRingStart = kLzhRingSize - kLzhMaxMatch;
 
 constexpr int LzhOffsetLengthOf(int u)
 {

@@ -1,4 +1,4 @@
-// The stream writer behind TCustomLZHCompressor::Compress, and byte-string helpers.
+// The stream writer (behind TCustomLZHCompressor::Compress), and byte-string helpers.
 //
 // Use from other code:
 //
@@ -9,6 +9,9 @@
 //       c.Compress();                 // throws what the hooks throw
 //       c.CompressedSize();           // bytes handed to WriteOutput
 //     A derived class may instead override ReadBytes/WriteBytes, exactly as for Expand.
+//
+//   * On a byte source and sink of one's own (LzhStreams.h), with a model's arrays:
+//       TLzhStreamWriter(model, source, sink, options).Run();
 //
 //   * Whole strings:
 //       std::string packed = LzhCompress(data);
@@ -23,20 +26,21 @@
 //     off by one byte when the match one byte later, with a literal before it, costs
 //     fewer bits by the current code lengths (lazy), and write a far shortest match
 //     as literals when those cost no more.
-//   - Levels 8-9 find, for every length, the nearest offset: the chain gives the
-//     nearest copy of the first three bytes, binary search trees of the positions
-//     that agree in four bytes the longer ones (up to a level's number of tree nodes
-//     per search). Parsing is optimal within segments of up to 4096 positions: a
-//     shortest-path search over literal and match steps priced with the CURRENT
-//     adaptive code lengths of the model (leaf depths, refreshed for every segment)
-//     and the exact offset code lengths. Each search looks 32 positions past the
-//     point where it commits its path, so segment ends do not force breaks; the next
-//     segment starts at that point. A match of a level's "nice" length is taken at
-//     once (at level 9 only one of the longest length, 60).
+//   - Levels 8-9 find, for every length, the nearest offset (LzhMatchFinder.h): the
+//     chain gives the nearest copy of the first three bytes, binary search trees of the
+//     positions that agree in four bytes the longer ones (up to a level's number of
+//     tree nodes per search). Parsing is optimal within segments of up to 4096
+//     positions (LzhParser.h): a shortest-path search over literal and match steps
+//     priced with the CURRENT adaptive code lengths of the model (leaf depths,
+//     refreshed for every segment) and the exact offset code lengths. Each search
+//     looks 32 positions past the point where it commits its path, so segment ends do
+//     not force breaks; the next segment starts at that point. A match of a level's
+//     "nice" length is taken at once (at level 9 only one of the longest length, 60).
 //     The match search runs one block of 32 KiB positions ahead of the parse, on a
 //     helper thread when the machine has two processors or more: the tree is updated
 //     in input order either way, so the stream does not depend on the timing. The
-//     hooks are only ever called on the caller's thread.
+//     source and the sink (the component's hooks) are only ever called on the
+//     caller's thread.
 //   - End of stream: when the last item ends on a byte boundary the end marker is the
 //     byte 0x80, and a reader that has not yet seen the end of its input takes that 1 bit
 //     as the first step of a new symbol. If the root's second child is then a leaf, the
@@ -48,8 +52,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "codec/LzhModel.h"
+#include "codec/LzhStreams.h"
 #include "codec/Lzh_op.h"
 
 // Compression levels, as packers know them: 1 is the fastest useful parse, 9 the
@@ -65,30 +70,31 @@ struct TLzhWriterOptions {
     bool GuardEnd = true;
 };
 
-// One compress run on the component's model arrays, buffers and hooks.
+// One compress run. Its parts are LzhPlan.h's.
 class TLzhStreamWriter {
 public:
-    explicit TLzhStreamWriter(TCustomLZHCompressor& Owner, TLzhWriterOptions Options = {});
+    // Model: cleared arrays, which the run initialises.
+    TLzhStreamWriter(TLzhModel Model, TLzhSource& In, TLzhSink& Out, TLzhWriterOptions Options = {});
     TLzhStreamWriter(const TLzhStreamWriter&) = delete;
     TLzhStreamWriter& operator=(const TLzhStreamWriter&) = delete;
     ~TLzhStreamWriter();
 
-    // Reads all input through Owner.ReadBytes and writes the stream (end marker included)
-    // through Owner.WriteBytes; the caller does the final flush.
+    // Reads all input from In and writes the whole stream, end marker included, to Out.
+    // Throws what In and Out throw, and ECompress for a stream that cannot be ended
+    // safely (see above).
     void Run();
-    int64_t InputBytes() const { return inBytes_; }
-    int64_t OutputBytes() const { return outBytes_; }
 
-    struct Item {
-        uint16_t Length;  // 1 = literal, 3..60 = match
-        uint16_t Dist;    // match: d (0..4095)
-    };
+    // As of the end of the run, or of where an exception left it.
+    int64_t InputBytes() const;
+    int64_t OutputBytes() const;
+    int64_t Items() const;
+    // The last match coded: its length (0: none yet) and its d.
+    uint16_t LastMatchLength() const;
+    uint16_t LastMatchDist() const;
 
 private:
     struct Impl;
     Impl* impl_;
-    int64_t inBytes_ = 0;
-    int64_t outBytes_ = 0;
 };
 
 // Compresses Data into one complete stream.

@@ -5,6 +5,7 @@
 
 #include "codec/LzhDecoder.h"
 #include "codec/LzhModel.h"
+#include "codec/LzhStreams.h"
 #include "codec/LzhWriter.h"
 #include "platform/classes/filer/ClassRegistry.h"
 #include "platform/classes/filer/Published.h"
@@ -108,15 +109,64 @@ void TCustomLZHCompressor::ReadBytes(void* Buffer, uint16_t Count, uint16_t& Got
         Got = Count;
 }
 
+// The reader and the writer on the buffered read and write. Both keep to what a
+// byte-at-a-time coder would do with them: the reader asks for single bytes (only the
+// rest of what the buffer holds comes as one piece, without a hook call), the writer
+// for pieces of InputBufferSize; output goes in pieces that fit what the output
+// buffer has room for, so WriteOutput is handed full buffers as it would be byte by
+// byte. A derived class that overrides ReadBytes or WriteBytes sees pieces of up to
+// the buffer sizes, and single bytes of reader input unless it keeps InputPos and
+// InputCount as the base does.
+
+class TCustomLZHCompressor::THookSource final : public TLzhSource {
+public:
+    explicit THookSource(TCustomLZHCompressor& Owner) : c_(Owner) {}
+    size_t Read(uint8_t* To, size_t Room) override
+    {
+        const uint16_t want = static_cast<uint16_t>(std::min<size_t>(Room, c_.FInputBufferSize));
+        uint16_t got = 0;
+        c_.ReadBytes(To, want, got);
+        return std::min(got, want);
+    }
+    size_t ReadHeld(uint8_t* To, size_t Room) override
+    {
+        if (c_.InputPos > c_.InputCount) return 0;
+        const uint16_t rest = static_cast<uint16_t>(std::min<size_t>(size_t(c_.InputCount) - c_.InputPos + 1, Room));
+        uint16_t got = 0;
+        c_.ReadBytes(To, rest, got);
+        return std::min(got, rest);
+    }
+
+private:
+    TCustomLZHCompressor& c_;
+};
+
+class TCustomLZHCompressor::THookSink final : public TLzhSink {
+public:
+    explicit THookSink(TCustomLZHCompressor& Owner) : c_(Owner) {}
+    void Write(const uint8_t* From, size_t Count) override
+    {
+        const size_t size = c_.FOutputBufferSize;
+        while (Count > 0) {
+            const size_t held = size_t(c_.OutputPos) - 1;
+            const size_t n = std::min(held < size ? size - held : size, Count);
+            uint16_t written = 0;
+            c_.WriteBytes(From, static_cast<uint16_t>(n), written);
+            From += n;
+            Count -= n;
+        }
+    }
+
+private:
+    TCustomLZHCompressor& c_;
+};
+
 // ---------------------------------------------------------------------------------
 // Model (codec/LzhModel.h).
 
-void TCustomLZHCompressor::InitModel() { TLzhModel(Freq.get(), Parent.get(), Child.get()).Init(); }
-void TCustomLZHCompressor::RebuildModel() { TLzhModel(Freq.get(), Parent.get(), Child.get()).Rebuild(); }
-void TCustomLZHCompressor::UpdateModel(int s)
-{
-    TLzhModel(Freq.get(), Parent.get(), Child.get()).Update(static_cast<size_t>(s));
-}
+void TCustomLZHCompressor::InitModel() { Model().Init(); }
+void TCustomLZHCompressor::RebuildModel() { Model().Rebuild(); }
+void TCustomLZHCompressor::UpdateModel(int s) { Model().Update(static_cast<size_t>(s)); }
 
 // ---------------------------------------------------------------------------------
 // Runs.
@@ -206,11 +256,17 @@ void TCustomLZHCompressor::Expand()
     // Like the buffers', a failed allocation of the reader's memory reaches the caller.
     if (!decodeSpace_) decodeSpace_.reset(new uint8_t[TLzhDecoder::SpaceBytes]);
     ResetState(true);
+    THookSource source(*this);
+    THookSink sink(*this);
+    TLzhDecoder decoder(Model(), source, sink, decodeSpace_.get(), ReadWay);
     try {
-        TLzhDecoder(*this, decodeSpace_.get()).Run();
+        decoder.Run();
     } catch (...) {
         // Whatever the hooks threw ends the stream here, as the end of the stream does.
     }
+    ReadBitBuffer = decoder.BitBuffer();
+    ReadBitCount = decoder.BitCount();
+    InputEnded = decoder.InputEnded();
     uint16_t ignored = 0;
     WriteOutput(this, OutputBuffer, static_cast<uint16_t>(OutputPos - 1), ignored);
     guard.Finish();
@@ -234,8 +290,23 @@ bool TCustomLZHCompressor::Compress(const TLzhWriterOptions& Options)
     // arrays stay as they are (a short run then touches few pages).
     ResetState(false);
     lastIn_ = lastOut_ = 0;
-    TLzhStreamWriter writer(*this, Options);
-    writer.Run();
+    THookSource source(*this);
+    THookSink sink(*this);
+    TLzhStreamWriter writer(Model(), source, sink, Options);
+    auto keepCounts = [&] {
+        BytesIn = static_cast<uint32_t>(writer.InputBytes());
+        BytesOut = static_cast<uint32_t>(writer.OutputBytes());
+        ItemCount = static_cast<uint32_t>(writer.Items());
+        MatchPosition = writer.LastMatchDist();
+        MatchLength = writer.LastMatchLength();
+    };
+    try {
+        writer.Run();
+    } catch (...) {
+        keepCounts();
+        throw;
+    }
+    keepCounts();
     lastIn_ = writer.InputBytes();
     lastOut_ = writer.OutputBytes();
     uint16_t ignored = 0;

@@ -16,8 +16,11 @@
 // 4096-byte ring that starts as 4036 spaces followed by zeros, writing from index 4036.
 //
 // Bytes move through ReadBytes and WriteBytes, which hand whole buffers to the
-// ReadInput and WriteOutput hooks. The model lives in LzhModel.h, the reader in
-// LzhDecoder.h, the writer in LzhWriter.h.
+// ReadInput and WriteOutput hooks. The component owns the model's arrays and the
+// buffers and keeps the hooks' contract; the model (LzhModel.h), the reader
+// (LzhDecoder.h) and the writer (LzhWriter.h) know nothing of it: they see a byte source
+// and a byte sink (LzhStreams.h), which the component serves through ReadBytes and
+// WriteBytes.
 //
 // Two operations:
 //   Expand   decodes one stream from ReadInput to WriteOutput. Everything a hook throws
@@ -32,6 +35,8 @@
 #include <memory>
 #include <string>
 
+#include "codec/LzhDecoder.h"
+#include "codec/LzhTables.h"
 #include "platform/classes/Component.h"
 
 struct TLzhWriterOptions;
@@ -55,22 +60,18 @@ public:
 using TLZHDataEvent =
     std::function<void(TObject* Sender, void* Buffer, uint16_t Count, uint16_t& Actual)>;
 
-// How the reader pairs the walk of each code with the model update of the code before
-// (LzhDecoder.h): as the stream suggests, one after the other, or side by side. The
-// output is the same every way; tests pin each way to check it.
-enum class TLzhReadWay { AsSuggested, OneAfterOther, SideBySide };
-
 class TCustomLZHCompressor : public TComponent {
 public:
     // Geometry of the format.
-    static constexpr int RingSize = 4096;
-    static constexpr int MaxMatch = 60;
-    static constexpr int MatchThreshold = 2;
+    static constexpr int RingSize = kLzhRingSize;
+    static constexpr int MaxMatch = kLzhMaxMatch;
+    static constexpr int MatchThreshold = kLzhMinMatch - 1;
     static constexpr int SymbolCount = 256 - MatchThreshold + MaxMatch;  // 314
     static constexpr int NodeCount = 2 * SymbolCount - 1;                 // 627
     static constexpr int RootNode = NodeCount - 1;                        // 626
     static constexpr uint16_t FreqLimit = 0x8000;
-    static constexpr int RingStart = RingSize - MaxMatch;                 // 4036
+    static constexpr int RingStart = kLzhRingStart;                       // 4036
+    static_assert(SymbolCount == int(TLzhModel::SymbolCount) && NodeCount == int(TLzhModel::NodeCount));
 
     explicit TCustomLZHCompressor(TComponent* AOwner);
     ~TCustomLZHCompressor() override;
@@ -140,6 +141,7 @@ protected:
     void UpdateModel(int s);
     void RebuildModel();
 
+    // How the reader reads (LzhDecoder.h): the same output every way.
     TLzhReadWay ReadWay = TLzhReadWay::AsSuggested;
 
     // The reader's 16-bit bit buffer as of the end of the last Expand.
@@ -147,6 +149,7 @@ protected:
     uint8_t ReadBitCount = 0;    // valid bits in ReadBitBuffer, <= 15
     uint8_t WriteBitCount = 0;   // writer: pending bits in WriteBitBuffer
     uint16_t WriteBitBuffer = 0; // writer: pending bits, first in bit 15
+    // The writer's counts as of the end of the last Compress.
     uint32_t BytesIn = 0;        // writer: input bytes taken (low 32 bits)
     uint32_t BytesOut = 0;       // writer: stream bytes produced (low 32 bits)
     uint32_t ItemCount = 0;      // writer: items encoded (low 32 bits)
@@ -175,11 +178,14 @@ protected:
     static constexpr int SearchRootEntries = RingSize + 1 + 256;     // 4353
 
 private:
+    // ReadBytes and WriteBytes as the reader's and the writer's source and sink.
+    class THookSource;
+    class THookSink;
+
     // The reset before a run; Expand clears every array, Compress all but the ring and
     // the search arrays, which its writer does not use.
     void ResetState(bool ClearSearchArrays);
-    friend class TLzhStreamWriter;
-    friend class TLzhDecoder;
+    TLzhModel Model() { return TLzhModel(Freq.get(), Parent.get(), Child.get()); }
 
     // The reader's input at hand and output window, from the first Expand on.
     std::unique_ptr<uint8_t[]> decodeSpace_;
