@@ -13,19 +13,34 @@ if(PALLIMER_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+set(PALLIMER_SOURCE_ROOT ${PROJECT_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/IncludeRoots.cmake)
+
 # pallimer_library(NAME SOURCES... DEPS ...): a static library whose headers are
-# included as "folder/File.h" from the source root.
+# included as "folder/File.h"; its users see its headers and those of its DEPS, not the
+# whole tree (IncludeRoots.cmake).
 function(pallimer_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  pallimer_include_root(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# pallimer_program(NAME SOURCES... DEPS ...): an executable that sees its own headers and
+# those of the libraries it links.
+function(pallimer_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  pallimer_include_root(${name} PRIVATE)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
 # pallimer_test(NAME SOURCES... DEPS ...): one GoogleTest executable registered with CTest.
 function(pallimer_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # Tests look at any part of the house.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main pallimer_testsupport)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PALLIMER_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" TIMEOUT 300)
@@ -35,6 +50,7 @@ endfunction()
 function(pallimer_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY PALLIMER_FUZZERS ${name})

@@ -1,0 +1,38 @@
+# pallimer_include_root(TARGET PUBLIC|PRIVATE): the target's include path is a folder of
+# its own holding links to the headers beside its sources, at their places in the tree
+# ("platform/win/files/Machine.h"), not the whole source tree: a file sees the headers of
+# its own target and of the targets it links, and the compiler refuses the others.
+# PALLIMER_SOURCE_ROOT is the tree's root.
+include_guard(GLOBAL)
+
+function(pallimer_include_root target scope)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(srcdir ${target} SOURCE_DIR)
+  set(inc ${CMAKE_BINARY_DIR}/include/${target})
+  set(dirs)
+  foreach(src ${sources})
+    if(src MATCHES "^\\$<")
+      continue()  # a generator expression (the objects of another library)
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${srcdir}/${src})
+    endif()
+    get_filename_component(d ${src} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    string(FIND "${d}/" "${CMAKE_BINARY_DIR}/" inBuild)
+    file(RELATIVE_PATH rel ${PALLIMER_SOURCE_ROOT} ${d})
+    if(inBuild EQUAL 0 OR rel MATCHES "^\\.\\.")
+      continue()  # generated sources
+    endif()
+    file(GLOB headers CONFIGURE_DEPENDS ${d}/*.h)
+    foreach(h ${headers})
+      get_filename_component(n ${h} NAME)
+      file(MAKE_DIRECTORY ${inc}/${rel})
+      file(CREATE_LINK ${h} ${inc}/${rel}/${n} SYMBOLIC)
+    endforeach()
+  endforeach()
+  target_include_directories(${target} ${scope} ${inc})
+endfunction()
