@@ -14,26 +14,7 @@ if(PALLIMER_FUZZ)
 endif()
 
 set(PALLIMER_SOURCE_ROOT ${PROJECT_SOURCE_DIR})
-include(${CMAKE_CURRENT_LIST_DIR}/IncludeRoots.cmake)
-
-# pallimer_library(NAME SOURCES... DEPS ...): a static library whose headers are
-# included as "folder/File.h"; its users see its headers and those of its DEPS, not the
-# whole tree (IncludeRoots.cmake).
-function(pallimer_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  pallimer_include_root(${name} PUBLIC)
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-endfunction()
-
-# pallimer_program(NAME SOURCES... DEPS ...): an executable that sees its own headers and
-# those of the libraries it links.
-function(pallimer_program name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  pallimer_include_root(${name} PRIVATE)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
 
 # pallimer_test(NAME SOURCES... DEPS ...): one GoogleTest executable registered with CTest.
 function(pallimer_test name)

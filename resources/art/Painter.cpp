@@ -47,16 +47,27 @@ void Painter::Bar(P2 a, P2 b, double hw, TColor c)
     Polygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
 }
 
-void Painter::Text(int x, int y, const std::string& s, const std::string& font, int height, bool bold, bool italic,
-                   TColor c)
+namespace {
+
+// The canvas of b with the font set: a character height in pixels, bold and italic.
+TCanvas& WithFont(TBitmap& b, const std::string& font, int height, bool bold, bool italic)
 {
-    TCanvas& cv = *b_.Canvas();
+    TCanvas& cv = *b.Canvas();
     cv.Font()->SetName(font);
     cv.Font()->SetHeight(-height);
     TFontStyles st;
     if (bold) st.Include(fsBold);
     if (italic) st.Include(fsItalic);
     cv.Font()->SetStyle(st);
+    return cv;
+}
+
+}  // namespace
+
+void Painter::Text(int x, int y, const std::string& s, const std::string& font, int height, bool bold, bool italic,
+                   TColor c)
+{
+    TCanvas& cv = WithFont(b_, font, height, bold, italic);
     cv.Font()->SetColor(c);
     cv.Brush()->SetStyle(bsClear);
     cv.TextOut(x, y, s);
@@ -65,14 +76,7 @@ void Painter::Text(int x, int y, const std::string& s, const std::string& font, 
 
 int Painter::TextWidth(const std::string& s, const std::string& font, int height, bool bold, bool italic)
 {
-    TCanvas& cv = *b_.Canvas();
-    cv.Font()->SetName(font);
-    cv.Font()->SetHeight(-height);
-    TFontStyles st;
-    if (bold) st.Include(fsBold);
-    if (italic) st.Include(fsItalic);
-    cv.Font()->SetStyle(st);
-    return cv.TextWidth(s);
+    return WithFont(b_, font, height, bold, italic).TextWidth(s);
 }
 
 TColor Mix(TColor a, TColor b, double t)

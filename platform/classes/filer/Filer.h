@@ -253,6 +253,8 @@ public:
     void SetRoot(TComponent* Value) { root_ = Value; }
 
 private:
+    // A value of a fixed size: the tag, then Bytes (<= 8) bytes of Bits, little-endian.
+    void WriteFixed(uint8_t Tag, uint64_t Bits, int Bytes);
     void WritePropValue(const TPersistent* Instance, const TPropInfo& Prop, const std::string& Prefix);
     std::string ComponentRefName(const TComponent* C) const;
 

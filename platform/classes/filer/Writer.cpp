@@ -1,5 +1,6 @@
 #include "platform/classes/filer/Filer.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,30 +103,18 @@ void TWriter::WriteExtended(const TExtended80& Value)
     stream_.WriteBuffer(Value.Bytes, 10);
 }
 
-void TWriter::WriteSingle(float Value)
+void TWriter::WriteFixed(uint8_t Tag, uint64_t Bits, int Bytes)
 {
-    uint32_t u;
-    std::memcpy(&u, &Value, 4);
-    uint8_t b[5] = {vaSingle};
-    PutLE(b + 1, u, 4);
-    stream_.WriteBuffer(b, 5);
+    uint8_t b[9] = {Tag};
+    PutLE(b + 1, Bits, Bytes);
+    stream_.WriteBuffer(b, 1 + Bytes);
 }
 
-void TWriter::WriteDate(double Value)
-{
-    uint64_t u;
-    std::memcpy(&u, &Value, 8);
-    uint8_t b[9] = {vaDate};
-    PutLE(b + 1, u, 8);
-    stream_.WriteBuffer(b, 9);
-}
+void TWriter::WriteSingle(float Value) { WriteFixed(vaSingle, std::bit_cast<uint32_t>(Value), 4); }
 
-void TWriter::WriteCurrency(int64_t Scaled)
-{
-    uint8_t b[9] = {vaCurrency};
-    PutLE(b + 1, static_cast<uint64_t>(Scaled), 8);
-    stream_.WriteBuffer(b, 9);
-}
+void TWriter::WriteDate(double Value) { WriteFixed(vaDate, std::bit_cast<uint64_t>(Value), 8); }
+
+void TWriter::WriteCurrency(int64_t Scaled) { WriteFixed(vaCurrency, static_cast<uint64_t>(Scaled), 8); }
 
 void TWriter::WriteBoolean(bool Value)
 {

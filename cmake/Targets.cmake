@@ -1,3 +1,6 @@
+# Libraries and programs of the tree, for the main build and the product's own
+# (product/payload). PALLIMER_SOURCE_ROOT is the tree's root.
+#
 # pallimer_include_root(TARGET PUBLIC|PRIVATE): the target's include path is a folder of
 # its own holding links to the headers beside its sources, at their places in the tree
 # ("platform/win/files/Machine.h"), not the whole source tree: a file sees the headers of
@@ -35,4 +38,23 @@ function(pallimer_include_root target scope)
     endforeach()
   endforeach()
   target_include_directories(${target} ${scope} ${inc})
+endfunction()
+
+# pallimer_library(NAME SOURCES... DEPS ...): a static library whose headers are
+# included as "folder/File.h"; its users see its headers and those of its DEPS, not the
+# whole tree.
+function(pallimer_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  pallimer_include_root(${name} PUBLIC)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# pallimer_program(NAME SOURCES... DEPS ...): an executable that sees its own headers and
+# those of the libraries it links.
+function(pallimer_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  pallimer_include_root(${name} PRIVATE)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
