@@ -1,35 +1,12 @@
-// Archive creation: collecting the input files and writing the archive.
-//
-// Collecting. Each line of InputFiles is a path; a relative one is taken against
-// RootDirectory when that is set, else against the current directory. A line naming a
-// directory stands for every file in it; otherwise its last component is a mask of '*'
-// and '?' (a plain name is a mask that matches one file). With RecurseDirectories the
-// mask also applies in every directory below. Files are taken in line order, within a
-// directory by name, its files before its subdirectories; a file met a second time (in
-// a later line) is left out.
-//
-// Stored names:
-//   diNone          the bare file name                        readme.txt
-//   diRelativePath  the path below RootDirectory when the file lies below it, else
-//                   below the directory of its input line      docs\readme.txt
-//   diFullPath      the whole path without its drive           \Program Files\x\readme.txt
-// Two files with the same stored name (case-insensitive, also against the entries an
-// added-to archive already holds) would overwrite each other on extraction: the second
-// is a collect error.
-//
-// Writing. New files are compressed one after the other into a spool file next to the
-// archive, so memory stays constant; then the archive is written to a temporary file:
-// [the executable prefix, when adding to an archive inside an executable], the header,
-// the old entries' streams copied unchanged (amAdd), the spool. Only a complete archive
-// replaces the old file, so a failure or a cancel leaves the old archive as it was.
+#include "archive/ArchiveBuilder.h"
+
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include "archive/Lzh_btch.h"
 #include "platform/classes/filer/Filer.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/win/files/FileStream.h"
@@ -39,9 +16,6 @@
 namespace {
 
 constexpr int64_t kMaxField = std::numeric_limits<int32_t>::max();
-// FILETIME ticks per millisecond, and days from 1601-01-01 to 1899-12-30.
-constexpr int64_t kTicksPerMs = 10000;
-constexpr int64_t kDaysTo1899 = 109205;
 
 bool HasWildcard(const std::string& s)
 {
@@ -53,8 +27,7 @@ bool IsAbsolute(const std::string& s)
     return (s.size() >= 2 && s[1] == ':') || (!s.empty() && (s[0] == '\\' || s[0] == '/'));
 }
 
-// The file's last write in local time as a day count, to the millisecond (the same
-// arithmetic as encoding the date and the time separately, so even seconds are exact).
+// The file's last write in local time as a day count, to the millisecond.
 bool LocalWriteTime(const std::string& path, double& out)
 {
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
@@ -63,44 +36,11 @@ bool LocalWriteTime(const std::string& path, double& out)
     bool ok = GetFileTime(h, nullptr, nullptr, &utc) && FileTimeToLocalFileTime(&utc, &local);
     CloseHandle(h);
     if (!ok) return false;
-    int64_t ticks = static_cast<int64_t>(local.dwHighDateTime) << 32 | local.dwLowDateTime;
-    int64_t ms = (ticks + kTicksPerMs / 2) / kTicksPerMs;
-    int64_t days = ms / 86400000, msOfDay = ms % 86400000;
-    out = static_cast<double>(days - kDaysTo1899) + static_cast<double>(msOfDay) / 86400000.0;
+    out = FileTicksToDateTime(static_cast<int64_t>(local.dwHighDateTime) << 32 | local.dwLowDateTime);
     return true;
 }
 
-struct Collected {
-    std::string Path;  // full Windows path of the source
-    TArchiveEntry Entry;
-};
-
 }  // namespace
-
-class TArchiveBuilder {
-public:
-    explicit TArchiveBuilder(TLZHBatch& b) : b_(b) {}
-    bool Run();
-
-private:
-    void CollectLine(const std::string& line);
-    void Walk(const std::string& dir, const std::string& mask, const std::string& rel, bool& matched);
-    void AddFile(const std::string& path, const std::string& rel);
-    // Reports a failure to OnCollectError; returns when it is to be skipped.
-    void CollectError(const std::string& name, const std::string& message);
-    std::string StoredName(const std::string& path, const std::string& rel) const;
-    void ReadOldArchive();
-    void CompressAll(TStream& spool);
-    void WriteArchive(const std::string& tmp, TStream& spool);
-
-    TLZHBatch& b_;
-    std::vector<Collected> files_;
-    std::vector<TArchiveEntry> old_;
-    std::vector<std::string> names_;  // stored names taken, for duplicates
-    std::string root_;
-    bool cancelled_ = false;
-    bool adding_ = false;
-};
 
 void TArchiveBuilder::CollectError(const std::string& name, const std::string& message)
 {
@@ -223,12 +163,12 @@ void TArchiveBuilder::ReadOldArchive()
     if (!b_.validArchive_)
         throw EArchiveError("Cannot add to " + b_.archiveFileName_ + ": it is not a valid archive");
     for (int i = 0; i < b_.files_->Count(); ++i) {
-        TArchiveEntry e;
-        if (auto* info = dynamic_cast<TExtraInfo*>(b_.files_->Objects(i))) e.Offset = info->Offset;
-        if (!ParseFileLine(b_.files_->Strings(i), e) || e.CompressedSize < 0 || e.Offset < 0)
-            throw EArchiveError("Cannot add to " + b_.archiveFileName_ + ": its entry \"" + e.Name + "\" is damaged");
-        old_.push_back(e);
-        names_.push_back(e.Name);
+        const TArchiveEntry* e = b_.FileEntry(i);
+        if (!e || e->CompressedSize < 0 || e->Offset < 0)
+            throw EArchiveError("Cannot add to " + b_.archiveFileName_ + ": its entry \"" +
+                                (e ? e->Name : b_.files_->Strings(i)) + "\" is damaged");
+        old_.push_back(*e);
+        names_.push_back(e->Name);
     }
 }
 
@@ -374,28 +314,4 @@ bool TArchiveBuilder::Run()
         throw;
     }
     return true;
-}
-
-bool TLZHBatch::CreateArchive()
-{
-    if (busy_) return false;
-    busy_ = true;
-    bool written = false;
-    try {
-        TArchiveBuilder builder(*this);
-        written = builder.Run();
-    } catch (...) {
-        busy_ = false;
-        collected_->Clear();
-        try {
-            ReadArchive();
-        } catch (const Exception&) {
-            // The creation error is the one to report.
-        }
-        throw;
-    }
-    busy_ = false;
-    collected_->Clear();
-    ReadArchive();
-    return written;
 }

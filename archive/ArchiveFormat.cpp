@@ -5,7 +5,6 @@
 
 #include "platform/classes/filer/Filer.h"
 #include "platform/classes/Stream.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/NumFormat.h"
 
 namespace {
@@ -139,12 +138,4 @@ int32_t ParseStartOffset(const std::string& Text)
         if (v > std::numeric_limits<int32_t>::max()) return 0;  // 14 digits cannot overflow int64
     }
     return static_cast<int32_t>(negative ? -v : v);
-}
-
-int32_t ArchiveDateToDosDate(double DateTime)
-{
-    // 1979-12-31 .. 2100-01-02: anything farther out is no DOS date, and keeping the
-    // range small keeps the calendar arithmetic far from overflow.
-    if (!std::isfinite(DateTime) || DateTime < 29220.0 || DateTime > 73052.0) return 0;
-    return DateTimeToFileDate(DateTime);
 }

@@ -42,8 +42,9 @@ void WriteArchiveHeader(TWriter& Writer, const std::vector<TArchiveEntry>& Entri
 // One line of the file list: name, size, compressed size, attributes and date-time
 // joined by tabs; the date in general format with 15 digits and the locale's separator.
 std::string FormatFileLine(const TArchiveEntry& Entry);
-// The inverse for the five fields (the offset is not in the line). False when the line
-// does not have exactly five fields or a number does not parse.
+// The inverse for the five fields (the offset is not in the line), for lines held as
+// text (TLZHBatch keeps each line's entry typed beside it). False when the line does
+// not have exactly five fields or a number does not parse.
 bool ParseFileLine(const std::string& Line, TArchiveEntry& Entry);
 
 // Start offset of an archive stored inside an executable: string 1 of the executable's
@@ -52,7 +53,3 @@ bool ParseFileLine(const std::string& Line, TArchiveEntry& Entry);
 int32_t ExecutableArchiveStart(const std::string& FileName);
 // The decimal rule alone (exposed for tests): optional sign, then digits only.
 int32_t ParseStartOffset(const std::string& Text);
-
-// Local DOS date-time of a day count, 0 outside 1980..2099 (and for values that are
-// no date at all).
-int32_t ArchiveDateToDosDate(double DateTime);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <utility>
 
+#include "archive/ArchiveBuilder.h"
 #include "platform/classes/filer/ClassRegistry.h"
 #include "platform/classes/filer/Filer.h"
 #include "platform/classes/filer/Published.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/win/files/FileStream.h"
@@ -264,8 +265,7 @@ void TLZHBatch::ReadArchive()
         if (startOffset_ > 0) f->Seek(startOffset_, soBeginning);
         TReader reader(*f);
         dataStart_ = ReadArchiveHeader(reader, [this](const TArchiveEntry& e) {
-            auto info = std::make_unique<TExtraInfo>();
-            info->Offset = e.Offset;
+            auto info = std::make_unique<TExtraInfo>(e);
             files_->AddObject(FormatFileLine(e), info.get());
             info.release();
         });
@@ -277,6 +277,11 @@ void TLZHBatch::ReadArchive()
         headerFailed_ = true;
     }
     files_->SetReadOnly(true);
+}
+
+const TArchiveEntry* TLZHBatch::FileEntry(int Index) const
+{
+    return dynamic_cast<const TExtraInfo*>(files_->Objects(Index));
 }
 
 // --- Extraction
@@ -376,16 +381,9 @@ void TLZHBatch::WriteHandler(const void* Buffer, uint16_t Count)
             entryStop_ = true;
         }
     }
-    if (OnProgress) {
-        try {
-            OnProgress(this, entryPath_, entryRead_, entrySize_, Clamp32(totalRead_), Clamp32(totalSize_), cancel_);
-        } catch (...) {
-            // The codec ends the entry on it; remembered so that it is not lost there.
-            if (!entryHandlerError_) entryHandlerError_ = std::current_exception();
-            entryStop_ = true;
-            throw;
-        }
-    }
+    // An exception of the handler ends the entry (the codec swallows it, and the entry
+    // is failed after the run from the codec's record of it).
+    if (OnProgress) OnProgress(this, entryPath_, entryRead_, entrySize_, Clamp32(totalRead_), Clamp32(totalSize_), cancel_);
 }
 
 void TLZHBatch::CloseRunFiles(bool deleteUnfinished)
@@ -400,13 +398,12 @@ void TLZHBatch::CloseRunFiles(bool deleteUnfinished)
 
 void TLZHBatch::ExtractEntry(int Index, Sink sink)
 {
-    TArchiveEntry e;
-    if (auto* info = dynamic_cast<TExtraInfo*>(files_->Objects(Index))) e.Offset = info->Offset;
-    if (!ParseFileLine(files_->Strings(Index), e))
-        throw EArchiveError("Damaged file list entry: \"" + files_->Strings(Index) + "\"");
+    const TArchiveEntry* entry = FileEntry(Index);
+    if (!entry) throw EArchiveError("Damaged file list entry: \"" + files_->Strings(Index) + "\"");
+    const TArchiveEntry e = *entry;
     if (e.Size < 0 || e.CompressedSize < 0 || e.Offset < 0)
         throw EArchiveError("Cannot extract \"" + e.Name + "\": its sizes or offset in the archive are damaged");
-    int32_t dosDate = ArchiveDateToDosDate(e.DateTime);
+    int32_t dosDate = DateTimeToFileDate(e.DateTime);
 
     std::string path = e.Name;
     if (sink == Sink::File) {
@@ -427,7 +424,6 @@ void TLZHBatch::ExtractEntry(int Index, Sink sink)
     entryStop_ = false;
     entryReadFailed_ = false;
     entryWriteError_ = 0;
-    entryHandlerError_ = nullptr;
 
     archive_->Seek(dataStart_ + e.Offset, soBeginning);
     Expand();
@@ -440,9 +436,9 @@ void TLZHBatch::ExtractEntry(int Index, Sink sink)
         if (sink == Sink::File) DeleteFile(path);
         throw EArchiveError(message);
     };
-    if (entryHandlerError_) {
+    if (std::exception_ptr error = SwallowedError()) {
         if (sink == Sink::File && entryProduced_ < entryExpected_) DeleteFile(path);
-        std::rethrow_exception(std::exchange(entryHandlerError_, nullptr));
+        std::rethrow_exception(error);
     }
     if (entryWriteError_ != 0) fail("Cannot write " + path + ". " + SysErrorMessage(entryWriteError_));
     if (entryReadFailed_) fail("Error reading archive file " + archiveFileName_ + " at \"" + e.Name + "\"");
@@ -478,10 +474,8 @@ void TLZHBatch::Run(Sink sink)
         WriteHandler(Buffer, Count);
     };
     totalSize_ = 0;
-    for (int i = 0; i < files_->Count(); ++i) {
-        TArchiveEntry e;
-        if (ParseFileLine(files_->Strings(i), e)) totalSize_ += e.CompressedSize;
-    }
+    for (int i = 0; i < files_->Count(); ++i)
+        if (const TArchiveEntry* e = FileEntry(i)) totalSize_ += e->CompressedSize;
     totalRead_ = 0;
     try {
         archive_ = std::make_unique<TFileStream>(archiveFileName_, fmOpenRead | fmShareDenyNone);
@@ -500,6 +494,32 @@ void TLZHBatch::Run(Sink sink)
     CloseRunFiles(false);
     cancel_ = false;
     busy_ = false;
+}
+
+// --- Creation (ArchiveBuilder.h)
+
+bool TLZHBatch::CreateArchive()
+{
+    if (busy_) return false;
+    busy_ = true;
+    bool written = false;
+    try {
+        TArchiveBuilder builder(*this);
+        written = builder.Run();
+    } catch (...) {
+        busy_ = false;
+        collected_->Clear();
+        try {
+            ReadArchive();
+        } catch (const Exception&) {
+            // The creation error is the one to report.
+        }
+        throw;
+    }
+    busy_ = false;
+    collected_->Clear();
+    ReadArchive();
+    return written;
 }
 
 void TLZHBatch::ExtractArchive()

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,11 +66,13 @@ private:
     bool readOnly_ = false;
 };
 
-// The object attached to each line of TLZHBatch::Files.
-class TExtraInfo : public TObject {
+// The object attached to each line of TLZHBatch::Files: the entry the line was formatted
+// from, kept typed (its Offset is not part of the line).
+class TExtraInfo : public TObject, public TArchiveEntry {
 public:
+    TExtraInfo() = default;
+    explicit TExtraInfo(const TArchiveEntry& Entry) : TArchiveEntry(Entry) {}
     std::string ClassName() const override { return "TExtraInfo"; }
-    int32_t Offset = 0;
     // False for every entry read from an archive; archive creation sets it for the
     // entries it has yet to compress.
     bool Pending = false;
@@ -138,6 +139,9 @@ public:
 
     // --- public, not published
     TReadOnlyStringList* Files() const { return files_; }
+    // The entry behind line Index of Files, as read from the header; nullptr for a line
+    // the component did not make. Extraction works from these, not from the lines' text.
+    const TArchiveEntry* FileEntry(int Index) const;
 
     // Expands every entry of Files into OutputDirectory.
     void ExtractArchive();
@@ -208,7 +212,6 @@ private:
     bool entryStop_ = false;      // stop reading: output failed or a handler raised
     bool entryReadFailed_ = false;
     uint32_t entryWriteError_ = 0;
-    std::exception_ptr entryHandlerError_;
     int64_t totalRead_ = 0;   // reported clamped to 32 bits
     int64_t totalSize_ = 0;
 };

@@ -249,6 +249,7 @@ private:
 void TCustomLZHCompressor::Expand()
 {
     if (!Idle) return;
+    swallowed_ = nullptr;
     InputBuffer = new uint8_t[FInputBufferSize];
     Idle = false;
     RunGuard guard(this, InputBuffer, OutputBuffer, Idle, OnDone);
@@ -263,6 +264,7 @@ void TCustomLZHCompressor::Expand()
         decoder.Run();
     } catch (...) {
         // Whatever the hooks threw ends the stream here, as the end of the stream does.
+        swallowed_ = std::current_exception();
     }
     ReadBitBuffer = decoder.BitBuffer();
     ReadBitCount = decoder.BitCount();

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -136,6 +137,11 @@ protected:
     // ReadInput is asked only when the held bytes do not cover the request.
     virtual void ReadBytes(void* Buffer, uint16_t Count, uint16_t& Got);
 
+    // What ended the decoding of the last Expand early: the exception a hook threw,
+    // which Expand swallowed; null when the stream ran to its end. An owner whose hook
+    // must not fail silently looks here instead of catching in the hook.
+    std::exception_ptr SwallowedError() const { return swallowed_; }
+
     // The adaptive model on Freq, Parent and Child (codec/LzhModel.h).
     void InitModel();
     void UpdateModel(int s);
@@ -186,6 +192,8 @@ private:
     // the search arrays, which its writer does not use.
     void ResetState(bool ClearSearchArrays);
     TLzhModel Model() { return TLzhModel(Freq.get(), Parent.get(), Child.get()); }
+
+    std::exception_ptr swallowed_;
 
     // The reader's input at hand and output window, from the first Expand on.
     std::unique_ptr<uint8_t[]> decodeSpace_;

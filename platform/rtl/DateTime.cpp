@@ -34,7 +34,17 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d)
 
 // 1899-12-30 counted from 1970-01-01.
 constexpr int64_t kEpochOffset = -25569;
+constexpr int64_t kMSecPerDayInt = 86400000;
 constexpr double kMSecPerDay = 86400000.0;
+// 1601-01-01, where file-time ticks count from, counted from 1899-12-30.
+constexpr int64_t kFileTimeEpochDay = -109205;
+static_assert(kUnixEpochFileTicks == (-kEpochOffset - kFileTimeEpochDay) * kMSecPerDayInt * kFileTicksPerMSec);
+
+// Division rounding down, also for negative dividends.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 int DaysInMonth(int y, int m)
 {
@@ -115,6 +125,17 @@ TSystemTime DateTimeToSystemTime(TDateTime dt)
     return st;
 }
 
+bool TryDateTimeToSystemTime(TDateTime dt, TSystemTime& out)
+{
+    // A day of 0001-01-01 .. 9999-12-31 (checked again below, as the rounding to the
+    // millisecond may pass midnight); the bounds keep the arithmetic far from overflow.
+    if (!std::isfinite(dt) || dt <= -693594.0 || dt >= 2958466.0) return false;
+    TSystemTime st = DateTimeToSystemTime(dt);
+    if (st.Year < 1 || st.Year > 9999) return false;
+    out = st;
+    return true;
+}
+
 TDateTime SystemTimeToDateTime(const TSystemTime& st)
 {
     return EncodeDate(st.Year, st.Month, st.Day) + EncodeTime(st.Hour, st.Minute, st.Second, st.MSec);
@@ -157,8 +178,8 @@ TDateTime Date()
 
 int32_t DateTimeToFileDate(TDateTime dt)
 {
-    TSystemTime st = DateTimeToSystemTime(dt);
-    if (st.Year < 1980 || st.Year > 2099) return 0;
+    TSystemTime st;
+    if (!TryDateTimeToSystemTime(dt, st) || st.Year < 1980 || st.Year > 2099) return 0;
     uint32_t date = static_cast<uint32_t>(((st.Year - 1980) << 9) | (st.Month << 5) | st.Day);
     uint32_t time = static_cast<uint32_t>((st.Hour << 11) | (st.Minute << 5) | (st.Second >> 1));
     return static_cast<int32_t>((date << 16) | time);
@@ -174,5 +195,26 @@ bool FileDateToDateTime(int32_t fileDate, TDateTime& out)
     if (!TryEncodeTime(static_cast<int>(time >> 11), static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2), 0, t))
         return false;
     out = d + t;
+    return true;
+}
+
+TDateTime FileTicksToDateTime(int64_t ticks)
+{
+    const int64_t ms = FloorDiv(ticks + kFileTicksPerMSec / 2, kFileTicksPerMSec);
+    const int64_t days = FloorDiv(ms, kMSecPerDayInt);
+    const double time = static_cast<double>(ms - days * kMSecPerDayInt) / kMSecPerDay;
+    const int64_t day = days + kFileTimeEpochDay;
+    return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
+}
+
+bool TrySystemTimeToFileTicks(const TSystemTime& st, int64_t& ticks)
+{
+    TDateTime d, t;
+    if (!TryEncodeDate(st.Year, st.Month, st.Day, d) || !TryEncodeTime(st.Hour, st.Minute, st.Second, st.MSec, t))
+        return false;
+    const int64_t days = DaysFromCivil(st.Year, static_cast<unsigned>(st.Month), static_cast<unsigned>(st.Day)) -
+                         kEpochOffset - kFileTimeEpochDay;
+    const int64_t ms = days * kMSecPerDayInt + ((st.Hour * 60 + st.Minute) * 60 + st.Second) * 1000 + st.MSec;
+    ticks = ms * kFileTicksPerMSec;
     return true;
 }

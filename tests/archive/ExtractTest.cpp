@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/Lzh_btch.h"
+#include "platform/rtl/NumFormat.h"
 #include "platform/win/files/Files.h"
 #include "platform/win/files/SysFiles.h"
 #include "tests/archive/ArchiveTestSupport.h"
@@ -266,6 +267,21 @@ TEST_F(ExtractTest, DatesAndAttributes)
     ASSERT_TRUE(FileDateToDateTime(oldAge, written));
     EXPECT_GT(written, EncodeDate(2020, 1, 1));  // left as written
     EXPECT_EQ(FileGetAttr("C:\\out\\new.txt") & (faReadOnly | faArchive), faReadOnly | faArchive);
+}
+
+// Extraction works from the entries as read, not from the text of the lines: a
+// decimal separator changed since the header was read does not matter.
+TEST_F(ExtractTest, WorksFromTheEntriesAsRead)
+{
+    double in2000 = EncodeDate(2000, 10, 21) + EncodeTime(23, 29, 10, 0);
+    Use({{"a.txt", "A", 32, in2000}, {"b.txt", "B", 32, in2000}});
+    const char separator = DecimalSeparator();
+    SetDecimalSeparator(separator == ',' ? '.' : ',');
+    b.SetRestoreFileDate(true);
+    EXPECT_NO_THROW(b.ExtractArchive());
+    SetDecimalSeparator(separator);
+    EXPECT_EQ(Read("C:\\out\\b.txt"), "B");
+    EXPECT_EQ(FileAge("C:\\out\\a.txt"), DateTimeToFileDate(in2000));
 }
 
 // Stored names that would leave the output directory are refused before anything is

@@ -105,6 +105,27 @@ TEST_F(HeaderTest, PayloadHeaderGivesFiveLinesAndTheirOffsets)
     EXPECT_TRUE(b.Files()->ReadOnly());
 }
 
+TEST_F(HeaderTest, EntriesKeptTypedBesideTheirLines)
+{
+    // A date-time more precise than the line's 15 digits.
+    std::vector<TArchiveEntry> es = PayloadEntries();
+    es[2].DateTime += 1.0 / 3 / 86400000.0;
+    Put("C:\\work\\setup.lzd", Header(es));
+    b.SetArchiveFileName("C:\\work\\setup.lzd");
+    ASSERT_EQ(b.Files()->Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const TArchiveEntry* e = b.FileEntry(i);
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->Name, es[i].Name);
+        EXPECT_EQ(e->Size, es[i].Size);
+        EXPECT_EQ(e->CompressedSize, es[i].CompressedSize);
+        EXPECT_EQ(e->Offset, es[i].Offset);
+        EXPECT_EQ(e->Attributes, es[i].Attributes);
+        EXPECT_EQ(e->DateTime, es[i].DateTime) << i;  // to the bit
+        EXPECT_EQ(b.Files()->Strings(i), FormatFileLine(es[i]));
+    }
+}
+
 TEST_F(HeaderTest, EmptyArchiveAndLongNames)
 {
     Put("C:\\work\\empty.lzd", Unhex("01 00"));

@@ -19,6 +19,7 @@ public:
     using TCustomLZHCompressor::InitModel;
     using TCustomLZHCompressor::Parent;
     using TCustomLZHCompressor::ReadWay;
+    using TCustomLZHCompressor::SwallowedError;
     using TCustomLZHCompressor::UpdateModel;
 
     std::string input;

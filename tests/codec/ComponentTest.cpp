@@ -161,6 +161,33 @@ TEST(Component, HookExceptionDuringDecodingIsSwallowed)
     EXPECT_TRUE(c.IsIdle());
 }
 
+TEST(Component, SwallowedErrorIsKeptUntilTheNextRun)
+{
+    // What a hook threw during decoding ended the stream there; the owner can learn it
+    // after the run, and the next run starts without it.
+    TestCodec c;
+    c.SetOutputBufferSize(16);
+    c.input = LzhCompress(std::string(100, 's'));
+    c.Attach();
+    auto inner = c.WriteOutput;
+    int writes = 0;
+    c.WriteOutput = [&](TObject* s, void* b, uint16_t n, uint16_t& a) {
+        inner(s, b, n, a);
+        if (++writes == 2) throw EInOutError(101);
+    };
+    c.Expand();
+    EXPECT_EQ(writes, 3);  // two full buffers, the second ending the stream, then the flush
+    ASSERT_TRUE(c.SwallowedError());
+    EXPECT_THROW(std::rethrow_exception(c.SwallowedError()), EInOutError);
+
+    c.WriteOutput = inner;
+    c.at = 0;
+    c.output.clear();
+    c.Expand();
+    EXPECT_EQ(c.output, std::string(100, 's'));
+    EXPECT_FALSE(c.SwallowedError());
+}
+
 TEST(Component, FinalFlushExceptionReachesCallerAfterOnDone)
 {
     TestCodec c;

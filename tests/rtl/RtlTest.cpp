@@ -124,6 +124,58 @@ TEST(DateTime, DosDateTimeConversion)
     EXPECT_FALSE(FileDateToDateTime(0, out));  // day 0 of month 0
 }
 
+TEST(DateTime, FileTicksAndOutOfRangeValues)
+{
+    // Calendar fields <-> 100 ns ticks since 1601 <-> day counts, on the epochs and on
+    // both sides of 1899-12-30 (where the day count turns negative, keeping a positive
+    // time of day).
+    const struct {
+        const char* name;
+        TSystemTime st;
+        int64_t ticks;
+        TDateTime dt;
+    } cases[] = {
+        {"file-time epoch", {1601, 1, 1, 0, 0, 0, 0}, 0, -109205.0},
+        {"host epoch", {1970, 1, 1, 0, 0, 0, 0}, kUnixEpochFileTicks, 25569.0},
+        {"day zero, noon", {1899, 12, 30, 12, 0, 0, 0}, (109205 * 86400LL + 43200) * kFileTicksPerSecond, 0.5},
+        {"the day before, 06:00", {1899, 12, 29, 6, 0, 0, 0}, (109204 * 86400LL + 21600) * kFileTicksPerSecond, -1.25},
+        {"to the millisecond", {2000, 10, 21, 23, 29, 10, 7}, ((146025 * 86400LL + 84550) * 1000 + 7) * kFileTicksPerMSec,
+         36820 + 84550007 / 86400000.0},
+    };
+    for (const auto& c : cases) {
+        int64_t ticks = -1;
+        ASSERT_TRUE(TrySystemTimeToFileTicks(c.st, ticks)) << c.name;
+        EXPECT_EQ(ticks, c.ticks) << c.name;
+        EXPECT_EQ(FileTicksToDateTime(ticks), c.dt) << c.name;
+        TSystemTime back = DateTimeToSystemTime(FileTicksToDateTime(ticks));
+        EXPECT_EQ(back.Year * 10000 + back.Month * 100 + back.Day, c.st.Year * 10000 + c.st.Month * 100 + c.st.Day) << c.name;
+        EXPECT_EQ(back.Hour * 3600000 + back.Minute * 60000 + back.Second * 1000 + back.MSec,
+                  c.st.Hour * 3600000 + c.st.Minute * 60000 + c.st.Second * 1000 + c.st.MSec)
+            << c.name;
+    }
+    // Ticks round to the nearest millisecond.
+    EXPECT_EQ(FileTicksToDateTime(kUnixEpochFileTicks + kFileTicksPerMSec / 2), 25569.0 + 1 / 86400000.0);
+    EXPECT_EQ(FileTicksToDateTime(kUnixEpochFileTicks + kFileTicksPerMSec / 2 - 1), 25569.0);
+    int64_t ticks;
+    EXPECT_FALSE(TrySystemTimeToFileTicks({2001, 2, 29, 0, 0, 0, 0}, ticks));
+    EXPECT_FALSE(TrySystemTimeToFileTicks({2000, 1, 1, 24, 0, 0, 0}, ticks));
+
+    // Values that name no day of 0001..9999 convert to nothing, and to DOS date 0.
+    TSystemTime st;
+    EXPECT_EQ(EncodeDate(1, 1, 1), -693593.0);
+    EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465.0);
+    for (double v : {-693594.0, 2958466.0, 2958465.9999999999, 1e300, -1e300, std::nan(""), HUGE_VAL}) {
+        EXPECT_FALSE(TryDateTimeToSystemTime(v, st)) << v;
+        EXPECT_EQ(DateTimeToFileDate(v), 0) << v;
+    }
+    ASSERT_TRUE(TryDateTimeToSystemTime(2958465.5, st));
+    EXPECT_EQ(st.Year, 9999);
+    EXPECT_EQ(st.Hour, 12);
+    ASSERT_TRUE(TryDateTimeToSystemTime(-693593.5, st));
+    EXPECT_EQ(st.Year * 10000 + st.Month * 100 + st.Day, 10101);
+    EXPECT_EQ(st.Hour, 12);
+}
+
 TEST(Random, SeedMakesItRepeatable)
 {
     RandSeed = 12345;

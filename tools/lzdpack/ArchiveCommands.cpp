@@ -107,8 +107,8 @@ std::string Below(const std::string& shown, const std::string& rel)
 
 std::string DateText(double dt)
 {
-    if (dt < -657434.0 || dt > 2958465.0) return FloatToStr(dt);
-    TSystemTime st = DateTimeToSystemTime(dt);
+    TSystemTime st;
+    if (!TryDateTimeToSystemTime(dt, st)) return FloatToStr(dt);
     return Format("%04d-%02d-%02d %02d:%02d:%02d", st.Year, st.Month, st.Day, st.Hour, st.Minute, st.Second);
 }
 
@@ -272,9 +272,7 @@ int CmdList(const std::vector<std::string>& argv, THostNames& names)
     std::printf("%12s %12s %6s %-5s %-19s %10s  %s\n", "Size", "Packed", "Ratio", "Attr", "Date", "Offset", "Name");
     int64_t size = 0, packed = 0;
     for (int i = 0; i < b.Files()->Count(); ++i) {
-        TArchiveEntry e;
-        if (auto* x = dynamic_cast<TExtraInfo*>(b.Files()->Objects(i))) e.Offset = x->Offset;
-        ParseFileLine(b.Files()->Strings(i), e);
+        const TArchiveEntry& e = *b.FileEntry(i);  // every line of a header just read has one
         size += e.Size;
         packed += e.CompressedSize;
         std::string ratio = e.Size > 0 ? Format("%5.1f%%", 100.0 * e.CompressedSize / e.Size) : "     -";
@@ -322,9 +320,9 @@ int CmdExtract(const std::vector<std::string>& argv, THostNames& names)
     bar.Done();
     // Deliver in archive order; an entry stored twice was extracted once, its last copy.
     for (int i = 0; i < b.Files()->Count(); ++i) {
-        TArchiveEntry e;
-        if (!ParseFileLine(b.Files()->Strings(i), e)) continue;
-        const std::string rel = EntryPath(e.Name, b.UseDirectoryNames());
+        const TArchiveEntry* e = b.FileEntry(i);
+        if (!e) continue;
+        const std::string rel = EntryPath(e->Name, b.UseDirectoryNames());
         const std::string from = THostNames::Host(stagingWin + "\\" + rel);
         struct stat st {};
         if (from.empty() || ::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -368,15 +366,14 @@ int CmdStamp(const std::vector<std::string>& argv, THostNames& names)
     std::string attr = a.Value("--attributes"), date = a.Value("--date");
     FILETIME ft{};
     if (!date.empty()) {
-        int y, mo, d, h, mi, s;
+        TSystemTime st;
         char tail;
-        TDateTime dt;
-        if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 ||
-            !TryEncodeDate(y, mo, d, dt) || !TryEncodeTime(h, mi, s, 0, dt))
+        int64_t ticks = 0;
+        if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d%c", &st.Year, &st.Month, &st.Day, &st.Hour, &st.Minute,
+                        &st.Second, &tail) != 6 ||
+            !TrySystemTimeToFileTicks(st, ticks))
             throw UsageError("--date wants \"YYYY-MM-DD HH:MM:SS\", not " + date);
-        // Local ticks since 1601 -> UTC, to the second.
-        int64_t days = static_cast<int64_t>(EncodeDate(y, mo, d)) + 109205;
-        int64_t ticks = ((days * 86400 + h * 3600 + mi * 60 + s) * 1000) * 10000;
+        // Local ticks -> UTC.
         FILETIME local{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
         if (!LocalFileTimeToFileTime(&local, &ft)) throw UsageError("--date " + date + " is not a valid local time");
     }
