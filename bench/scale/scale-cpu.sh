@@ -25,20 +25,22 @@ done
 export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 mkdir -p -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-tick=$(getconf CLK_TCK)
 
-cpu_of() { awk -v t="$tick" '{ printf "%d", ($14 + $15) * 1000 / t }' "/proc/$1/stat"; }
+# CPU milliseconds of a running process so far, every thread's, from the scheduler's
+# nanosecond counts (clock ticks are too coarse for tens of milliseconds).
+cpu_of() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }'; }
 
 # One run at scale $1: prints "<ms to the wizard> <ms for the whole installation>".
 measure() {
   local s=$1 root="$work/root-$RANDOM" pid wizard=0 id
   export DISPLAY=${display[$s]}
   if [ "$s" = 2 ]; then export QT_SCALE_FACTOR=2; else unset QT_SCALE_FACTOR; fi
-  PALLIMER_ROOT="$root" /usr/bin/time -f "%U %S" -o "$work/time" "$setup" >/dev/null 2>&1 &
+  # The whole run's CPU time from the shell's own accounting of the child (microseconds).
+  ( TIMEFORMAT='%3U %3S'; { time PALLIMER_ROOT="$root" "$setup" >/dev/null 2>&1; } 2>"$work/time" ) &
   pid=$!
   local child=""
   for _ in $(seq 1 600); do
-    child=$(pgrep -P "$pid" -x tessaly-setup || true)
+    child=$(pgrep -f -n "^$setup\$" || true)
     [ -n "$child" ] && [ "$(xdotool search --onlyvisible --name '^Tessaly v1.1 Pallimer$' 2>/dev/null | wc -l)" -ge 2 ] && break
     sleep 0.05
   done
@@ -56,11 +58,11 @@ measure() {
   sleep 0.5
   next
   wait "$pid" || true
-  awk -v w="$wizard" '{ printf "%d %d\n", w, ($1 + $2) * 1000 }' "$work/time"
+  awk -v w="$wizard" '{ printf "%s %.1f\n", w, ($1 + $2) * 1000 }' "$work/time"
   rm -rf "$root"
 }
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 w1=() t1=() w2=() t2=()
 for i in $(seq 1 "$runs"); do
