@@ -60,7 +60,7 @@ public:
     // Hands the bytes completed so far to Sink.
     void Drain(TLzhSink& Sink)
     {
-        if (!out_.empty()) Sink.Write(out_.data(), out_.size());
+        for (size_t done = 0; done < out_.size();) done += Sink.Write(out_.data() + done, out_.size() - done);
         outBytes_ += static_cast<int64_t>(out_.size());
         out_.clear();
     }

@@ -57,11 +57,11 @@ const size_t TLzhDecoder::SpaceBytes = kStageBytes + kWindowBytes;
 
 TLzhDecoder::TLzhDecoder(TLzhModel Model, TLzhSource& In, TLzhSink& Out, uint8_t* Space, TLzhReadWay Way)
     : in_(In),
-      out_(Out),
-      way_(Way),
       model_(Model),
       stage_(Space),
-      window_(Space + kStageBytes)
+      window_(Space + kStageBytes),
+      out_(Out),
+      way_(Way)
 {
     op_ = pending_ = window_ + kHistory;
     slideAt_ = window_ + kHistory + kWindowRun;
@@ -347,9 +347,7 @@ void TLzhDecoder::Copy(uint8_t*& op, size_t d, size_t len)
 // Hands the pending output to the sink.
 void TLzhDecoder::Flush()
 {
-    if (pending_ == op_) return;
-    out_.Write(pending_, static_cast<size_t>(op_ - pending_));
-    pending_ = op_;
+    while (pending_ < op_) pending_ += out_.Write(pending_, static_cast<size_t>(op_ - pending_));
 }
 
 // Keeps the last 4 KiB of output as history at the window's start.

@@ -74,9 +74,9 @@ private:
     void Flush();
     void Slide();
 
+    // The fast loop's members first, in the order the loop was measured with (path_'s
+    // place in the object matters to its speed).
     TLzhSource& in_;
-    TLzhSink& out_;
-    const TLzhReadWay way_;
     TLzhModel model_;
     uint8_t* stage_;        // input at hand; bit 0 of the unread input is bit pos_ from stage_[0]
     size_t avail_ = 0;      // bytes in stage_
@@ -87,9 +87,11 @@ private:
     uint8_t bitCount_ = 0;
     uint8_t* window_;       // [4096 bytes of history][output ...]
     uint8_t* op_;           // where the next output byte goes
-    uint8_t* pending_;      // first byte not yet handed to WriteBytes
+    uint8_t* pending_;      // first byte not yet handed to the sink
     uint8_t* slideAt_;      // an item starting beyond this may not fit: slide first
     uint16_t path_[TLzhModel::NodeCount];
     size_t climbs_ = 0;       // recent updates that climbed after a trade
     size_t climbTrades_ = 0;  // and the trades on those climbs
+    TLzhSink& out_;
+    const TLzhReadWay way_;
 };

@@ -37,17 +37,6 @@ void TParser::RefreshPrices()
     for (int l = kMinMatch; l <= kMaxMatch; ++l) lenPrice_[l] = symLen_[l + 253];
 }
 
-void TParser::Release()
-{
-    if (held_.size() <= static_cast<size_t>(kHeldItems)) return;
-    const size_t n = held_.size() - kHeldItems;
-    for (size_t i = 0; i < n; ++i) {
-        bits_.Encode(held_[i], Input().At(heldPos_));
-        heldPos_ += held_[i].Length;
-    }
-    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
 // ----- greedy and lazy --------------------------------------------------------------
 
 uint64_t TParser::ParseChained(uint64_t start, uint64_t end)

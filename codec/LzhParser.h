@@ -41,7 +41,16 @@ public:
     uint64_t ParseOptimal(uint64_t start, uint64_t end);
 
     // Codes all but the last few queued items.
-    void Release();
+    void Release()
+    {
+        if (held_.size() <= static_cast<size_t>(kHeldItems)) return;
+        const size_t n = held_.size() - kHeldItems;
+        for (size_t i = 0; i < n; ++i) {
+            bits_.Encode(held_[i], Input().At(heldPos_));
+            heldPos_ += held_[i].Length;
+        }
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(n));
+    }
     // Codes the last items, in a form whose end a reader cannot mistake (LzhWriter.h);
     // with Guard false as they are. Throws ECompress if no form tried is safe.
     void Finish(bool Guard);

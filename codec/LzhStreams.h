@@ -28,8 +28,10 @@ protected:
 
 class TLzhSink {
 public:
-    // Takes Count (>= 1) bytes.
-    virtual void Write(const uint8_t* From, size_t Count) = 0;
+    // Takes up to Count (>= 1) bytes, at least one; returns how many. A sink that takes
+    // pieces of a size of its own (the component: what its output buffer has room for)
+    // takes one piece a call.
+    virtual size_t Write(const uint8_t* From, size_t Count) = 0;
 
 protected:
     ~TLzhSink() = default;

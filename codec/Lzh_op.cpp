@@ -144,17 +144,14 @@ private:
 class TCustomLZHCompressor::THookSink final : public TLzhSink {
 public:
     explicit THookSink(TCustomLZHCompressor& Owner) : c_(Owner) {}
-    void Write(const uint8_t* From, size_t Count) override
+    size_t Write(const uint8_t* From, size_t Count) override
     {
         const size_t size = c_.FOutputBufferSize;
-        while (Count > 0) {
-            const size_t held = size_t(c_.OutputPos) - 1;
-            const size_t n = std::min(held < size ? size - held : size, Count);
-            uint16_t written = 0;
-            c_.WriteBytes(From, static_cast<uint16_t>(n), written);
-            From += n;
-            Count -= n;
-        }
+        const size_t held = size_t(c_.OutputPos) - 1;
+        const size_t n = std::min(held < size ? size - held : size, Count);
+        uint16_t written = 0;
+        c_.WriteBytes(From, static_cast<uint16_t>(n), written);
+        return n;
     }
 
 private:
