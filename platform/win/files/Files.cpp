@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileName.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/win/files/FileChangeHook.h"
@@ -37,8 +38,6 @@ bool IsProgramName(const std::string& winPath)
 // The attribute bits the host has no place for travel in an extended attribute.
 constexpr const char* kAttrXattr = "user.pallimer.attrib";
 constexpr DWORD kStoredBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
-// FILETIME ticks between 1601-01-01 and 1970-01-01.
-constexpr int64_t kUnixEpochTicks = 116444736000000000LL;
 
 struct OpenFile {
     int fd = -1;
@@ -131,7 +130,7 @@ DWORD AttributesOf(const std::string& host, const struct stat& st)
 
 FILETIME ToFileTime(const struct timespec& ts)
 {
-    int64_t t = static_cast<int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kUnixEpochTicks;
+    int64_t t = static_cast<int64_t>(ts.tv_sec) * kFileTicksPerSecond + ts.tv_nsec / 100 + kUnixEpochFileTicks;
     FILETIME ft;
     ft.dwLowDateTime = static_cast<DWORD>(t);
     ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(t) >> 32);
@@ -153,11 +152,11 @@ FILETIME FromTicks(int64_t t)
 
 struct timespec ToTimespec(const FILETIME& ft)
 {
-    int64_t t = Ticks(ft) - kUnixEpochTicks;
+    int64_t t = Ticks(ft) - kUnixEpochFileTicks;
     struct timespec ts;
-    int64_t sec = t / 10000000, rem = t % 10000000;
+    int64_t sec = t / kFileTicksPerSecond, rem = t % kFileTicksPerSecond;
     if (rem < 0) {
-        rem += 10000000;
+        rem += kFileTicksPerSecond;
         --sec;
     }
     ts.tv_sec = static_cast<time_t>(sec);
@@ -711,13 +710,13 @@ BOOL DosDateTimeToFileTime(WORD FatDate, WORD FatTime, FILETIME* Out)
     tm.tm_min = minute;
     tm.tm_sec = sec;
     time_t t = timegm(&tm);  // the fields as they stand, no zone applied: a local file time
-    *Out = FromTicks(static_cast<int64_t>(t) * 10000000 + kUnixEpochTicks);
+    *Out = FromTicks(static_cast<int64_t>(t) * kFileTicksPerSecond + kUnixEpochFileTicks);
     return TRUE_;
 }
 
 BOOL FileTimeToDosDateTime(const FILETIME* In, WORD* FatDate, WORD* FatTime)
 {
-    time_t t = static_cast<time_t>((Ticks(*In) - kUnixEpochTicks) / 10000000);
+    time_t t = static_cast<time_t>((Ticks(*In) - kUnixEpochFileTicks) / kFileTicksPerSecond);
     std::tm tm{};
     gmtime_r(&t, &tm);
     int year = tm.tm_year + 1900;
@@ -730,24 +729,24 @@ BOOL FileTimeToDosDateTime(const FILETIME* In, WORD* FatDate, WORD* FatTime)
 BOOL LocalFileTimeToFileTime(const FILETIME* Local, FILETIME* Utc)
 {
     int64_t ticks = Ticks(*Local);
-    int64_t frac = ((ticks - kUnixEpochTicks) % 10000000 + 10000000) % 10000000;
-    time_t fields = static_cast<time_t>((ticks - kUnixEpochTicks - frac) / 10000000);
+    int64_t frac = ((ticks - kUnixEpochFileTicks) % kFileTicksPerSecond + kFileTicksPerSecond) % kFileTicksPerSecond;
+    time_t fields = static_cast<time_t>((ticks - kUnixEpochFileTicks - frac) / kFileTicksPerSecond);
     std::tm tm{};
     gmtime_r(&fields, &tm);
     tm.tm_isdst = -1;
     time_t real = mktime(&tm);
-    *Utc = FromTicks(static_cast<int64_t>(real) * 10000000 + kUnixEpochTicks + frac);
+    *Utc = FromTicks(static_cast<int64_t>(real) * kFileTicksPerSecond + kUnixEpochFileTicks + frac);
     return TRUE_;
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* Utc, FILETIME* Local)
 {
     int64_t ticks = Ticks(*Utc);
-    int64_t frac = ((ticks - kUnixEpochTicks) % 10000000 + 10000000) % 10000000;
-    time_t t = static_cast<time_t>((ticks - kUnixEpochTicks - frac) / 10000000);
+    int64_t frac = ((ticks - kUnixEpochFileTicks) % kFileTicksPerSecond + kFileTicksPerSecond) % kFileTicksPerSecond;
+    time_t t = static_cast<time_t>((ticks - kUnixEpochFileTicks - frac) / kFileTicksPerSecond);
     std::tm tm{};
     localtime_r(&t, &tm);
     time_t fields = timegm(&tm);
-    *Local = FromTicks(static_cast<int64_t>(fields) * 10000000 + kUnixEpochTicks + frac);
+    *Local = FromTicks(static_cast<int64_t>(fields) * kFileTicksPerSecond + kUnixEpochFileTicks + frac);
     return TRUE_;
 }

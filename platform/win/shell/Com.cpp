@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/FileName.h"
 #include "platform/win/files/FileChangeHook.h"
 #include "platform/win/files/HostFile.h"
@@ -53,10 +54,8 @@ HRESULT CopyString(const std::string& s, char* buf, int cch)
 
 uint64_t ToFileTime(const struct statx_timestamp& t)
 {
-    constexpr int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
-    int64_t secs = t.tv_sec + kEpochDiff;
-    if (secs < 0) return 0;
-    return static_cast<uint64_t>(secs) * 10000000ULL + t.tv_nsec / 100;
+    int64_t ticks = t.tv_sec * kFileTicksPerSecond + t.tv_nsec / 100 + kUnixEpochFileTicks;
+    return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
 // Serial number of a drive: a stable hash of its host root, so links made on one
