@@ -46,16 +46,19 @@ void StartGui()
     if (started) return;
     started = true;
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    std::string config;
     if (!qpa || !*qpa || std::string(qpa) == "offscreen") {
         std::filesystem::create_directories(TmpBase());
         // One file per process: test programs run side by side.
-        std::string config = TmpBase() + "/screens-" + std::to_string(::getpid()) + ".json";
+        config = TmpBase() + "/screens-" + std::to_string(::getpid()) + ".json";
         std::ofstream(config) << R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"dpr":1}]})";
         std::string value = "offscreen:configfile=" + config;
         setenv("QT_QPA_PLATFORM", value.c_str(), 1);
     }
     UseQtWidgetSet();
     Application->Initialize();
+    // The platform read its screens when the application started.
+    if (!config.empty()) std::filesystem::remove(config);
     SetSleepHook([](DWORD ms) { Sleeps().push_back(unsigned(ms)); });
 }
 
