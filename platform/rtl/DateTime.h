@@ -42,6 +42,22 @@ constexpr int64_t kFileTicksPerMSec = 10000;
 constexpr int64_t kFileTicksPerSecond = 1000 * kFileTicksPerMSec;
 // 1970-01-01, the host clock's epoch, in file-time ticks.
 constexpr int64_t kUnixEpochFileTicks = 11644473600 * kFileTicksPerSecond;
+// The host clock's seconds and nanoseconds since 1970 in file-time ticks.
+constexpr int64_t UnixTimeToFileTicks(int64_t Seconds, int64_t Nanoseconds = 0)
+{
+    return Seconds * kFileTicksPerSecond + Nanoseconds / 100 + kUnixEpochFileTicks;
+}
+// Ticks as the host clock's whole seconds since 1970 (rounded down) and the ticks left over.
+constexpr void FileTicksToUnixTime(int64_t Ticks, int64_t& Seconds, int64_t& RestTicks)
+{
+    int64_t t = Ticks - kUnixEpochFileTicks;
+    Seconds = t / kFileTicksPerSecond;
+    RestTicks = t % kFileTicksPerSecond;
+    if (RestTicks < 0) {
+        RestTicks += kFileTicksPerSecond;
+        --Seconds;
+    }
+}
 // The date-time of ticks, to the nearest millisecond.
 TDateTime FileTicksToDateTime(int64_t ticks);
 // The ticks of calendar fields; false for an invalid date or time.

@@ -93,8 +93,7 @@ int64_t TReader::ReadLength32(const char* What, int64_t TagOffset)
 {
     uint8_t b[4];
     ReadPayload(b, 4, What, TagOffset);
-    uint32_t u = static_cast<uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (uint32_t(b[3]) << 24));
-    int64_t len = static_cast<int32_t>(u);
+    int64_t len = static_cast<int32_t>(static_cast<uint32_t>(LittleEndian(b, 4)));
     if (len < 0)
         throw EReadError(std::string("Invalid stream format: ") + What + " with negative length at offset " +
                          IntToStr(TagOffset));
@@ -131,7 +130,7 @@ int32_t TReader::ReadInteger()
     case vaInt16: {
         uint8_t b[2];
         ReadPayload(b, 2, "integer", at);
-        return static_cast<int16_t>(b[0] | (b[1] << 8));
+        return static_cast<int16_t>(LittleEndian(b, 2));
     }
     case vaInt32: {
         uint8_t b[4];
@@ -178,7 +177,7 @@ std::string TReader::ReadString()
     case vaWString: {
         uint8_t b[4];
         ReadPayload(b, 4, "wide string", at);
-        uint64_t count = b[0] | (b[1] << 8) | (b[2] << 16) | (uint64_t(b[3]) << 24);
+        uint64_t count = LittleEndian(b, 4);
         if (static_cast<int64_t>(count * 2) > stream_.Size() - Position())
             throw EReadError("Invalid stream format: wide string of " + IntToStr(static_cast<int64_t>(count)) +
                              " characters at offset " + IntToStr(at) + " runs past the end of the stream");

@@ -42,23 +42,15 @@ void PutLE(uint8_t* out, uint64_t v, int n)
 
 void TWriter::WriteInteger(int64_t Value)
 {
-    uint8_t b[9];
-    int n;
-    if (Value >= -128 && Value <= 127) {
-        b[0] = vaInt8;
-        n = 1;
-    } else if (Value >= -32768 && Value <= 32767) {
-        b[0] = vaInt16;
-        n = 2;
-    } else if (Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max()) {
-        b[0] = vaInt32;
-        n = 4;
-    } else {
-        b[0] = vaInt64;
-        n = 8;
-    }
-    PutLE(b + 1, static_cast<uint64_t>(Value), n);
-    stream_.WriteBuffer(b, n + 1);
+    uint64_t bits = static_cast<uint64_t>(Value);
+    if (Value >= -128 && Value <= 127)
+        WriteFixed(vaInt8, bits, 1);
+    else if (Value >= -32768 && Value <= 32767)
+        WriteFixed(vaInt16, bits, 2);
+    else if (Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max())
+        WriteFixed(vaInt32, bits, 4);
+    else
+        WriteFixed(vaInt64, bits, 8);
 }
 
 void TWriter::WriteString(const std::string& Value)
@@ -69,9 +61,7 @@ void TWriter::WriteString(const std::string& Value)
     } else {
         if (Value.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
             throw EWriteError("String too long for a stream");
-        uint8_t b[5] = {vaLString};
-        PutLE(b + 1, Value.size(), 4);
-        stream_.WriteBuffer(b, 5);
+        WriteFixed(vaLString, Value.size(), 4);
     }
     stream_.WriteBuffer(Value.data(), static_cast<int64_t>(Value.size()));
 }
@@ -80,9 +70,7 @@ void TWriter::WriteWideString(const std::u16string& Value)
 {
     if (Value.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2))
         throw EWriteError("String too long for a stream");
-    uint8_t b[5] = {vaWString};
-    PutLE(b + 1, Value.size(), 4);
-    stream_.WriteBuffer(b, 5);
+    WriteFixed(vaWString, Value.size(), 4);
     std::string raw;
     raw.reserve(Value.size() * 2);
     for (char16_t c : Value) {
@@ -144,9 +132,7 @@ void TWriter::WriteSet(const std::vector<std::string>& Names)
 void TWriter::WriteBinary(const void* Data, int64_t Count)
 {
     if (Count < 0 || Count > std::numeric_limits<int32_t>::max()) throw EWriteError("Binary data too long for a stream");
-    uint8_t b[5] = {vaBinary};
-    PutLE(b + 1, static_cast<uint64_t>(Count), 4);
-    stream_.WriteBuffer(b, 5);
+    WriteFixed(vaBinary, static_cast<uint64_t>(Count), 4);
     stream_.WriteBuffer(Data, Count);
 }
 

@@ -128,15 +128,6 @@ DWORD AttributesOf(const std::string& host, const struct stat& st)
     return a;
 }
 
-FILETIME ToFileTime(const struct timespec& ts)
-{
-    int64_t t = static_cast<int64_t>(ts.tv_sec) * kFileTicksPerSecond + ts.tv_nsec / 100 + kUnixEpochFileTicks;
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(t);
-    ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(t) >> 32);
-    return ft;
-}
-
 int64_t Ticks(const FILETIME& ft)
 {
     return static_cast<int64_t>((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
@@ -150,17 +141,18 @@ FILETIME FromTicks(int64_t t)
     return ft;
 }
 
+FILETIME ToFileTime(const struct timespec& ts)
+{
+    return FromTicks(UnixTimeToFileTicks(ts.tv_sec, ts.tv_nsec));
+}
+
 struct timespec ToTimespec(const FILETIME& ft)
 {
-    int64_t t = Ticks(ft) - kUnixEpochFileTicks;
+    int64_t sec, rest;
+    FileTicksToUnixTime(Ticks(ft), sec, rest);
     struct timespec ts;
-    int64_t sec = t / kFileTicksPerSecond, rem = t % kFileTicksPerSecond;
-    if (rem < 0) {
-        rem += kFileTicksPerSecond;
-        --sec;
-    }
     ts.tv_sec = static_cast<time_t>(sec);
-    ts.tv_nsec = static_cast<long>(rem * 100);
+    ts.tv_nsec = static_cast<long>(rest * 100);
     return ts;
 }
 
@@ -710,7 +702,7 @@ BOOL DosDateTimeToFileTime(WORD FatDate, WORD FatTime, FILETIME* Out)
     tm.tm_min = minute;
     tm.tm_sec = sec;
     time_t t = timegm(&tm);  // the fields as they stand, no zone applied: a local file time
-    *Out = FromTicks(static_cast<int64_t>(t) * kFileTicksPerSecond + kUnixEpochFileTicks);
+    *Out = FromTicks(UnixTimeToFileTicks(t));
     return TRUE_;
 }
 
@@ -728,25 +720,25 @@ BOOL FileTimeToDosDateTime(const FILETIME* In, WORD* FatDate, WORD* FatTime)
 
 BOOL LocalFileTimeToFileTime(const FILETIME* Local, FILETIME* Utc)
 {
-    int64_t ticks = Ticks(*Local);
-    int64_t frac = ((ticks - kUnixEpochFileTicks) % kFileTicksPerSecond + kFileTicksPerSecond) % kFileTicksPerSecond;
-    time_t fields = static_cast<time_t>((ticks - kUnixEpochFileTicks - frac) / kFileTicksPerSecond);
+    int64_t sec, rest;
+    FileTicksToUnixTime(Ticks(*Local), sec, rest);
+    time_t fields = static_cast<time_t>(sec);
     std::tm tm{};
     gmtime_r(&fields, &tm);
     tm.tm_isdst = -1;
     time_t real = mktime(&tm);
-    *Utc = FromTicks(static_cast<int64_t>(real) * kFileTicksPerSecond + kUnixEpochFileTicks + frac);
+    *Utc = FromTicks(UnixTimeToFileTicks(real) + rest);
     return TRUE_;
 }
 
 BOOL FileTimeToLocalFileTime(const FILETIME* Utc, FILETIME* Local)
 {
-    int64_t ticks = Ticks(*Utc);
-    int64_t frac = ((ticks - kUnixEpochFileTicks) % kFileTicksPerSecond + kFileTicksPerSecond) % kFileTicksPerSecond;
-    time_t t = static_cast<time_t>((ticks - kUnixEpochFileTicks - frac) / kFileTicksPerSecond);
+    int64_t sec, rest;
+    FileTicksToUnixTime(Ticks(*Utc), sec, rest);
+    time_t t = static_cast<time_t>(sec);
     std::tm tm{};
     localtime_r(&t, &tm);
     time_t fields = timegm(&tm);
-    *Local = FromTicks(static_cast<int64_t>(fields) * kFileTicksPerSecond + kUnixEpochFileTicks + frac);
+    *Local = FromTicks(UnixTimeToFileTicks(fields) + rest);
     return TRUE_;
 }

@@ -54,7 +54,7 @@ HRESULT CopyString(const std::string& s, char* buf, int cch)
 
 uint64_t ToFileTime(const struct statx_timestamp& t)
 {
-    int64_t ticks = t.tv_sec * kFileTicksPerSecond + t.tv_nsec / 100 + kUnixEpochFileTicks;
+    int64_t ticks = UnixTimeToFileTicks(t.tv_sec, t.tv_nsec);
     return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
